@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian package the game, its tools, tests and benchmarks need.
+# Installs only what is missing, so a machine that has everything is left alone.
+set -euo pipefail
+
+packages=(
+    build-essential cmake pkg-config git
+    libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
+    libfontconfig-dev fonts-noto-cjk
+    libzip-dev libsodium-dev libhidapi-dev libmp3lame-dev
+    libegl-dev libgl1-mesa-dri
+    libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
+    echo "No apt-get here. Install these packages (Debian names) with your system's tools:" >&2
+    printf '  %s\n' "${packages[@]}" >&2
+    exit 0
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,2 @@
+#include "app/game_app.h"
+int runGame() { return 0; }

@@ -1,0 +1,3 @@
+// Placeholder until the application shell lands.
+#pragma once
+int runGame();

@@ -1,0 +1,23 @@
+// The asset archive: "tpabj\x" is entry x of tpabj.dat (an encrypted ZIP) in the working directory,
+// or of the folder tpabj/ when no archive is there.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The key the archive was packed with (9 ASCII letters and digits); the build setting is the default.
+void setArchiveKey(const char* key);
+const char* defaultArchiveKey();
+// Uses this archive file instead of tpabj.dat in the working directory (headless --archive).
+void setArchivePath(const char* path);
+// Forgets the open archive, so the next read opens it again (after the working directory changed).
+void closeArchive();
+
+// Reads a whole asset by its game path ("tpabj\block.png"). False when it is missing or damaged.
+bool readAsset(const char* assetPath, std::vector<uint8_t>& out);
+
+// Packing for korin-pack and the asset build: every regular file of srcDir (not recursive),
+// sorted by name, fixed timestamps, so the same folder gives the same archive bytes.
+bool packArchive(const char* srcDir, const char* outPath, const char* key, std::string& error);
+bool listArchive(const char* archivePath, const char* key, std::vector<std::string>& names, std::string& error);
+bool extractArchive(const char* archivePath, const char* key, const char* outDir, std::string& error);
