@@ -17,6 +17,12 @@
 
 bool repeatFires(int count) { return count == 0 || (count > 14 && count % 5 == 0); }
 
+// Only a hand-edited save has a frameSkip outside 0..2; it must not divide by zero.
+bool frameIsDrawn(int frameSkip, int frameCounter) {
+    if (frameSkip <= 0 || frameSkip > 2) return true;
+    return frameCounter % (frameSkip + 1) == 0;
+}
+
 GameApp* createGameApp() {
     setWindowTitle("ころりん");
     setWindowIconResource(107);
@@ -71,9 +77,7 @@ int runGame() {
 
 bool runFrame(GameApp& app) {
     int32_t t0 = clockMs();
-    // A frameSkip outside 0..2 (only a hand-edited save has one) draws every frame.
-    int k = app.save.frameSkip;
-    if (k <= 0 || k > 2 || app.frameCounter % (k + 1) == 0) drawApp(app);
+    if (frameIsDrawn(app.save.frameSkip, app.frameCounter)) drawApp(app);
     readInput(app);
     updateApp(app);
     while (clockDiff(clockMs(), t0) < 16) sleepMs(1);

@@ -46,5 +46,7 @@ bool runFrame(GameApp& app);
 void drawApp(GameApp& app);
 void readInput(GameApp& app);
 void updateApp(GameApp& app);
+// Frame skip k draws frames 0, k + 1, 2 (k + 1) ...; a k outside 0..2 draws every frame.
+bool frameIsDrawn(int frameSkip, int frameCounter);
 // A held menu direction acts in its first frame, then in frames 15, 20, 25 ... of the hold.
 bool repeatFires(int count);
