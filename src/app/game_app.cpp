@@ -52,11 +52,12 @@ int releaseGameApp(GameApp* app) {
         delete app;
         return -1;
     }
-    shutdownLibrary();
-    destroyInputHub(app->input);
+    // The screen objects give their images back while the library still runs.
     destroySession(app->session);
     destroyMenu(app->menu);
     if (app->ending) releaseEnding(app->ending);
+    shutdownLibrary();
+    destroyInputHub(app->input);
     delete app;
     return 0;
 }
