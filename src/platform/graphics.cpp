@@ -43,6 +43,7 @@ struct GraphicsState {
     bool windowed = true;
 
     bool started;
+    bool unseen; // the offscreen or dummy driver: the window shows nowhere
     bool closed;
     bool minimized;
     bool focusLost;
@@ -615,6 +616,8 @@ bool startLibrary() {
         return false;
     }
     g.started = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    g.unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     g.closed = false;
     g.minimized = false;
     g.focusLost = false;
@@ -688,6 +691,12 @@ void clearScreen() {
 void flipScreen() {
     if (!g.started) return;
     drawDebugOverlay();
+    if (g.unseen) {
+        // Nobody can see the window: the frame stays in the back buffer, where it is read, and the
+        // copy into the window (a full-screen pass, costly in llvmpipe) is left out.
+        SDL_RenderFlush(g.renderer);
+        return;
+    }
     SDL_SetRenderTarget(g.renderer, nullptr);
     SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
     SDL_RenderClear(g.renderer);
