@@ -73,7 +73,9 @@ int seekFile(FILE* f, uint64_t pos) {
 #endif
 }
 
-std::string errnoText() { return std::strerror(errno); }
+std::string errnoText() {
+    return std::strerror(errno);
+}
 
 // ---- the decrypting zip_source ----
 
@@ -83,8 +85,12 @@ struct CipherFile {
     uint8_t nonce[kNonceSize];
     uint64_t zipSize;
     uint64_t position;
+    // Where the FILE stands, so sequential reads skip the seek (each one is a system call).
+    uint64_t filePosition;
     zip_error_t error;
 };
+
+constexpr uint64_t kUnknownPosition = ~uint64_t(0);
 
 zip_int64_t cipherSource(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     CipherFile* cf = static_cast<CipherFile*>(userdata);
@@ -95,16 +101,22 @@ zip_int64_t cipherSource(void* userdata, void* data, zip_uint64_t len, zip_sourc
     case ZIP_SOURCE_READ: {
         if (cf->position >= cf->zipSize) return 0;
         size_t n = static_cast<size_t>(std::min<uint64_t>(len, cf->zipSize - cf->position));
-        if (seekFile(cf->file, kHeaderSize + cf->position) != 0) {
-            zip_error_set(&cf->error, ZIP_ER_SEEK, errno);
-            return -1;
+        if (cf->filePosition != cf->position) {
+            if (seekFile(cf->file, kHeaderSize + cf->position) != 0) {
+                cf->filePosition = kUnknownPosition;
+                zip_error_set(&cf->error, ZIP_ER_SEEK, errno);
+                return -1;
+            }
+            cf->filePosition = cf->position;
         }
         uint8_t* out = static_cast<uint8_t*>(data);
         size_t got = std::fread(out, 1, n, cf->file);
         if (got != n) {
+            cf->filePosition = kUnknownPosition;
             zip_error_set(&cf->error, ZIP_ER_READ, errno);
             return -1;
         }
+        cf->filePosition += got;
         xorStream(out, got, cf->position, cf->nonce, cf->key);
         cf->position += got;
         return static_cast<zip_int64_t>(got);
@@ -148,6 +160,19 @@ zip_int64_t cipherSource(void* userdata, void* data, zip_uint64_t len, zip_sourc
     }
 }
 
+// We write entries strictly sorted by name. CRCs cover the data but not the names, so a damaged
+// name could make one entry answer for another; such damage breaks the order and is caught here.
+bool namesAreSorted(zip_t* zip) {
+    zip_int64_t count = zip_get_num_entries(zip, 0);
+    const char* previous = nullptr;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (!name || (previous && std::strcmp(previous, name) >= 0)) return false;
+        previous = name;
+    }
+    return true;
+}
+
 enum class OpenResult { Opened, Absent, Failed };
 
 // Opens an archive file for reading. Absent only when there is no file at the path at all.
@@ -185,6 +210,7 @@ OpenResult openArchiveFile(const char* path, const char* key, zip_t*& zip, std::
     cf->file = f;
     cf->zipSize = fileSize - kHeaderSize;
     cf->position = 0;
+    cf->filePosition = kUnknownPosition;
     std::memcpy(cf->nonce, header + kMagicSize, kNonceSize);
     zip_error_init(&cf->error);
     if (!deriveKey(key, cf->key)) {
@@ -211,6 +237,12 @@ OpenResult openArchiveFile(const char* path, const char* key, zip_t*& zip, std::
         return OpenResult::Failed;
     }
     zip_error_fini(&zerr);
+    if (!namesAreSorted(zip)) {
+        zip_discard(zip);
+        zip = nullptr;
+        error = std::string(path) + ": damaged archive (entry names out of order)";
+        return OpenResult::Failed;
+    }
     return OpenResult::Opened;
 }
 
@@ -353,15 +385,9 @@ time_t fixedEntryTime() {
     return std::mktime(&t);
 }
 
-bool buildZip(const std::vector<ArchiveEntry>& entries, std::vector<uint8_t>& zipBytes, std::string& error) {
+bool buildZipOnce(const std::vector<ArchiveEntry>& entries, const std::vector<bool>& store,
+                  std::vector<uint8_t>& zipBytes, std::string& error) {
     zipBytes.clear();
-    if (entries.empty()) {
-        // libzip writes nothing for an archive without entries; an empty ZIP is its end record alone.
-        zipBytes.assign(kEndRecordSize, 0);
-        const uint8_t signature[4] = {'P', 'K', 5, 6};
-        std::memcpy(zipBytes.data(), signature, sizeof(signature));
-        return true;
-    }
     zip_error_t zerr;
     zip_error_init(&zerr);
     zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &zerr);
@@ -380,12 +406,14 @@ bool buildZip(const std::vector<ArchiveEntry>& entries, std::vector<uint8_t>& zi
     zip_error_fini(&zerr);
     zip_source_keep(target);
     time_t mtime = fixedEntryTime();
-    for (const ArchiveEntry& entry : entries) {
-        zip_source_t* s = zip_source_buffer(za, entry.bytes.empty() ? nullptr : entry.bytes.data(),
-                                            entry.bytes.size(), 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ArchiveEntry& entry = entries[i];
+        zip_int32_t method = store[i] ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        zip_source_t* s =
+            zip_source_buffer(za, entry.bytes.empty() ? nullptr : entry.bytes.data(), entry.bytes.size(), 0);
         zip_int64_t index = s ? zip_file_add(za, entry.name.c_str(), s, 0) : -1;
         if (index < 0 || zip_file_set_mtime(za, static_cast<zip_uint64_t>(index), mtime, 0) != 0 ||
-            zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9) != 0) {
+            zip_set_file_compression(za, static_cast<zip_uint64_t>(index), method, store[i] ? 0 : 9) != 0) {
             error = "cannot add " + entry.name + ": " + zip_strerror(za);
             if (s && index < 0) zip_source_free(s);
             zip_discard(za);
@@ -412,6 +440,44 @@ bool buildZip(const std::vector<ArchiveEntry>& entries, std::vector<uint8_t>& zi
         zipBytes.clear();
     }
     return ok;
+}
+
+// Marks the entries that deflate did not make smaller (images, sounds, music): those are stored.
+bool findIncompressible(std::vector<uint8_t>& zipBytes, std::vector<bool>& store) {
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* src = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &zerr);
+    zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, &zerr) : nullptr;
+    zip_error_fini(&zerr);
+    if (!za) {
+        if (src) zip_source_free(src);
+        return false;
+    }
+    bool any = false;
+    for (size_t i = 0; i < store.size(); ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, i, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+            (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size >= st.size) {
+            store[i] = true;
+            any = true;
+        }
+    }
+    zip_discard(za);
+    return any;
+}
+
+bool buildZip(const std::vector<ArchiveEntry>& entries, std::vector<uint8_t>& zipBytes, std::string& error) {
+    if (entries.empty()) {
+        // libzip writes nothing for an archive without entries; an empty ZIP is its end record alone.
+        zipBytes.assign(kEndRecordSize, 0);
+        const uint8_t signature[4] = {'P', 'K', 5, 6};
+        std::memcpy(zipBytes.data(), signature, sizeof(signature));
+        return true;
+    }
+    std::vector<bool> store(entries.size(), false);
+    if (!buildZipOnce(entries, store, zipBytes, error)) return false;
+    if (!findIncompressible(zipBytes, store)) return true;
+    return buildZipOnce(entries, store, zipBytes, error);
 }
 
 // ---- the game's open archive ----
@@ -456,7 +522,9 @@ void setArchiveKey(const char* key) {
     closeArchive();
 }
 
-const char* defaultArchiveKey() { return KORIN_ARCHIVE_KEY; }
+const char* defaultArchiveKey() {
+    return KORIN_ARCHIVE_KEY;
+}
 
 void setArchivePath(const char* path) {
     gArchive.path = path ? path : "";
@@ -496,8 +564,17 @@ bool readAsset(const char* assetPath, std::vector<uint8_t>& out) {
 
 bool packArchiveEntries(const std::vector<ArchiveEntry>& entries, const char* outPath, const char* key,
                         std::string& error) {
+    std::vector<ArchiveEntry> sorted = entries;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const ArchiveEntry& a, const ArchiveEntry& b) { return a.name < b.name; });
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        if (sorted[i].name == sorted[i - 1].name) {
+            error = "entry " + sorted[i].name + " is given twice";
+            return false;
+        }
+    }
     std::vector<uint8_t> zipBytes;
-    if (!buildZip(entries, zipBytes, error)) return false;
+    if (!buildZip(sorted, zipBytes, error)) return false;
     uint8_t streamKey[kKeySize];
     if (!deriveKey(key, streamKey)) {
         error = "cannot start the cipher library";
@@ -530,7 +607,6 @@ bool packArchive(const char* srcDir, const char* outPath, const char* key, std::
         error = std::string("cannot read folder ") + srcDir + ": " + ec.message();
         return false;
     }
-    std::sort(names.begin(), names.end());
     std::vector<ArchiveEntry> entries(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         entries[i].name = names[i];
@@ -539,7 +615,8 @@ bool packArchive(const char* srcDir, const char* outPath, const char* key, std::
     return packArchiveEntries(entries, outPath, key, error);
 }
 
-bool listArchive(const char* archivePath, const char* key, std::vector<std::string>& names, std::string& error) {
+bool listArchive(const char* archivePath, const char* key, std::vector<std::string>& names,
+                 std::string& error) {
     names.clear();
     zip_t* zip = nullptr;
     if (openArchiveFile(archivePath, key, zip, error) != OpenResult::Opened) return false;

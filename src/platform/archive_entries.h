@@ -10,7 +10,7 @@ struct ArchiveEntry {
     std::vector<uint8_t> bytes;
 };
 
-// Writes the entries in the given order and with their names exactly as given (no checks),
-// with fixed timestamps, encrypted with the key; the file is replaced atomically.
+// Writes the entries sorted by name, with their names exactly as given (no checks for unsafe names),
+// with fixed timestamps, encrypted with the key; the file is replaced atomically. Names must differ.
 bool packArchiveEntries(const std::vector<ArchiveEntry>& entries, const char* outPath, const char* key,
                         std::string& error);

@@ -16,12 +16,15 @@
 using Bytes = std::vector<uint8_t>;
 using NamedFiles = std::vector<std::pair<std::string, Bytes>>;
 
-inline Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+inline Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 inline Bytes allByteValues() {
     Bytes b;
     for (int round = 0; round < 3; ++round)
-        for (int v = 0; v < 256; ++v) b.push_back(static_cast<uint8_t>(round == 1 ? 255 - v : v));
+        for (int v = 0; v < 256; ++v)
+            b.push_back(static_cast<uint8_t>(round == 1 ? 255 - v : v));
     return b;
 }
 
@@ -50,7 +53,8 @@ inline Bytes readBytes(const std::string& path) {
 
 inline void writeFolder(const std::string& dir, const NamedFiles& files) {
     std::filesystem::create_directories(dir);
-    for (const auto& [name, bytes] : files) writeBytes(dir + "/" + name, bytes);
+    for (const auto& [name, bytes] : files)
+        writeBytes(dir + "/" + name, bytes);
 }
 
 // What the game's assets look like in kind: binary with every byte value, an empty file, a large
@@ -64,7 +68,9 @@ inline NamedFiles sampleFiles() {
     };
 }
 
-inline std::string gamePath(const std::string& name) { return "tpabj\\" + name; }
+inline std::string gamePath(const std::string& name) {
+    return "tpabj\\" + name;
+}
 
 // Every test starts in a fresh working directory with the default key and archive path.
 class ArchiveTest : public ::testing::Test {

@@ -12,7 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Bytes nonceOf(const Bytes& archive) { return Bytes(archive.begin() + 8, archive.begin() + 32); }
+Bytes nonceOf(const Bytes& archive) {
+    return Bytes(archive.begin() + 8, archive.begin() + 32);
+}
 
 void setTimeZone(const char* tz) {
     if (tz)
@@ -125,7 +127,8 @@ TEST_F(ArchiveTest, ExtractWritesEveryEntry) {
     writeBytes("out/deeper/stage0.stg", bytesOf("old contents are replaced"));
     std::string error;
     ASSERT_TRUE(extractArchive("tpabj.dat", defaultArchiveKey(), "out/deeper", error)) << error;
-    for (const auto& [name, bytes] : files) EXPECT_EQ(readBytes("out/deeper/" + name), bytes) << name;
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ(readBytes("out/deeper/" + name), bytes) << name;
     EXPECT_FALSE(fs::exists("out/deeper/stage0.stg.tmp"));
 
     // Subfolders inside an archive come out as subfolders.
@@ -156,7 +159,8 @@ TEST_F(ArchiveTest, ExtractRefusesNamesThatLeaveTheFolder) {
     }
     // Read through the game path, such a name is not found either.
     std::string error;
-    ASSERT_TRUE(packArchiveEntries({{"../evil.txt", bytesOf("evil")}}, "tpabj.dat", defaultArchiveKey(), error));
+    ASSERT_TRUE(
+        packArchiveEntries({{"../evil.txt", bytesOf("evil")}}, "tpabj.dat", defaultArchiveKey(), error));
     Bytes got;
     EXPECT_FALSE(readAsset("tpabj\\..\\evil.txt", got));
 }
@@ -175,14 +179,16 @@ TEST_F(ArchiveTest, PackToolRoundTrip) {
     EXPECT_EQ(textOf("out.txt"), "all_bytes.bin\nbig.bin\nempty.txt\nstage0.stg\n");
 
     ASSERT_EQ(runPack("--extract out.dat unpacked"), 0) << textOf("err.txt");
-    for (const auto& [name, bytes] : files) EXPECT_EQ(readBytes("unpacked/" + name), bytes) << name;
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ(readBytes("unpacked/" + name), bytes) << name;
 
     // Another key: the archive opens with that key only.
     ASSERT_EQ(runPack("--key Abc123xyz src keyed.dat"), 0) << textOf("err.txt");
     ASSERT_EQ(runPack("--list keyed.dat --key Abc123xyz"), 0) << textOf("err.txt");
     EXPECT_EQ(textOf("out.txt"), "all_bytes.bin\nbig.bin\nempty.txt\nstage0.stg\n");
     EXPECT_EQ(runPack("--list keyed.dat"), 1);
-    EXPECT_NE(textOf("err.txt").find("korin-pack: keyed.dat: wrong key or damaged archive"), std::string::npos)
+    EXPECT_NE(textOf("err.txt").find("korin-pack: keyed.dat: wrong key or damaged archive"),
+              std::string::npos)
         << textOf("err.txt");
 }
 
@@ -197,13 +203,15 @@ TEST_F(ArchiveTest, PackToolReportsErrors) {
         {"--list", 2, "usage: korin-pack"},
         {"--key", 2, "usage: korin-pack"},
         {"--extract only.dat", 2, "usage: korin-pack"},
+        {"--bogus src out.dat", 2, "korin-pack: unknown option --bogus"},
         {"nowhere out.dat", 1, "korin-pack: cannot read folder nowhere"},
         {"--list missing.dat", 1, "korin-pack: missing.dat"},
         {"--extract missing.dat out", 1, "korin-pack: missing.dat"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(runPack(c.args), c.exitCode) << c.args;
-        EXPECT_NE(textOf("err.txt").find(c.message), std::string::npos) << c.args << ": " << textOf("err.txt");
+        EXPECT_NE(textOf("err.txt").find(c.message), std::string::npos)
+            << c.args << ": " << textOf("err.txt");
     }
     EXPECT_FALSE(fs::exists("out.dat"));
     EXPECT_FALSE(fs::exists("out"));

@@ -139,7 +139,7 @@ TEST_F(ArchiveTest, DamagedArchiveFailsWhereItIsDamaged) {
         // The low byte of the first name's length: the entry's data seems to start 32 bytes later.
         {"first local header", 32 + 26, {"all_bytes.bin"}, true},
         {"middle of big.bin", size / 2, {"big.bin"}, true},
-        {"end of big.bin", size - 300, {"big.bin"}, true},
+        {"end of big.bin", size - 1000, {"big.bin"}, true},
         // The central directory ends with the record of stage0.stg, whose name ends just before
         // the 22-byte end record.
         {"name in the central directory", size - 23, {"stage0.stg"}, true},
@@ -159,7 +159,9 @@ TEST_F(ArchiveTest, DamagedArchiveFailsWhereItIsDamaged) {
             Bytes got;
             EXPECT_FALSE(readAsset(gamePath(name).c_str(), got)) << c.what << ": " << name;
         }
-        if (c.othersExact) EXPECT_EQ(missing, static_cast<int>(c.mustFail.size())) << c.what;
+        if (c.othersExact) {
+            EXPECT_EQ(missing, static_cast<int>(c.mustFail.size())) << c.what;
+        }
     }
 }
 
@@ -169,21 +171,23 @@ TEST_F(ArchiveTest, NoSingleFlipAnywhereGivesWrongBytes) {
     NamedFiles files = {
         {"a.stg", bytesOf("BBBBBBBBBBBB\nB          B\nB  s    G  B\nBBBBBBBBBBBB\n")},
         {"b.bin", allByteValues()},
+        {"c.bin", noise(200, 5)}, // stored: deflate cannot shrink it
     };
     packSample(files, "whole.dat");
     Bytes whole = readBytes("whole.dat");
-    int silentFlips = 0;
+    int silentFlips = 0, tries = 0;
     for (size_t offset = 0; offset < whole.size(); ++offset) {
         for (uint8_t mask : {0x01, 0x10, 0x80, 0xFF}) {
             Bytes damaged = whole;
             damaged[offset] ^= mask;
             writeBytes("tpabj.dat", damaged);
             closeArchive();
+            ++tries;
             if (countMissingOrFail(files, "flip at " + std::to_string(offset)) == 0) ++silentFlips;
         }
     }
     // Some fields are not needed for reading (times, attributes); the data and names always are.
-    EXPECT_LT(silentFlips, static_cast<int>(whole.size()));
+    EXPECT_LT(silentFlips, tries / 4);
 }
 
 TEST_F(ArchiveTest, LooseFolderWhenNoArchive) {
