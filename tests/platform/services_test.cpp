@@ -141,6 +141,44 @@ TEST_F(HeadlessTest, ClosingTheWindowEndsThePumpUntilRestart) {
     EXPECT_FALSE(pumpMessages());
 }
 
+TEST_F(HeadlessTest, AMinimisedHeadlessWindowDoesNotWait) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    SDL_PushEvent(&e);
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&e);
+    headlessSetKey(Scan::Z, true);
+    EXPECT_TRUE(pumpMessages());    // a waiting pump would never come back: nothing restores the window
+    EXPECT_EQ(keyDown(Scan::Z), 1); // scripted keys stay down
+}
+
+TEST(TextTest, WithoutAnyFontTextDrawsNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TempWorkDir dir;
+            writeTextFile("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+            setenv("FONTCONFIG_FILE", (dir.path + "/fonts.conf").c_str(), 1);
+            unsetenv("SDL_VIDEODRIVER");
+            enableHeadless(false);
+            if (!startLibrary()) std::_Exit(2);
+            setDefaultFontType(3);
+            drawText(100, 100, "ころりん", 0xFFFFFF);
+            int font = createFont(30, 3);
+            drawTextWithFont(100, 200, "ころりん", 0xFFFFFF, font);
+            debugLine("still printed");
+            flipScreen();
+            std::vector<uint32_t> px(640 * 480);
+            if (!readScreen(px.data())) std::_Exit(3);
+            for (uint32_t p : px)
+                if (p & 0xFFFFFF) std::_Exit(4);
+            shutdownLibrary();
+            std::_Exit(font == 0 ? 0 : 5);
+        },
+        ::testing::ExitedWithCode(0), "still printed");
+}
+
 // ---- clock and random numbers ----
 
 TEST(ClockTest, VirtualClockAdvancesBySleepingAndWrapsAt31Bits) {
@@ -575,6 +613,30 @@ TEST_F(HeadlessTest, MusicKeepsItsPathAndVolume) {
     EXPECT_STREQ(currentMusic(), "tpabj\\missing.mp3");
     stopMusic();
     EXPECT_STREQ(currentMusic(), "");
+}
+
+TEST_F(HeadlessTest, ALostAudioDeviceIsOpenedAgain) {
+    std::string tone = writeWav("tone.wav", 1500), loop = writeWav("loop.wav", 500);
+    int sound = loadSound(tone.c_str(), 2);
+    ASSERT_NE(sound, 0);
+    playMusic(loop.c_str());
+    setMusicVolume(100);
+    playSound(sound);
+
+    SDL_Event e{};
+    e.type = SDL_AUDIODEVICEREMOVED;
+    e.adevice.iscapture = 0;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(pumpMessages());
+
+    EXPECT_FALSE(soundPlaying(sound)); // what was sounding is gone with the device
+    EXPECT_TRUE(Mix_PlayingMusic());   // the music starts again
+    EXPECT_STREQ(currentMusic(), loop.c_str());
+    EXPECT_EQ(Mix_VolumeMusic(-1), 100 * MIX_MAX_VOLUME / 255);
+    playSound(sound);
+    playSound(sound);
+    EXPECT_TRUE(soundPlaying(sound));
+    EXPECT_EQ(Mix_Playing(-1), 2);
 }
 
 TEST(AudioTest, WithoutAnAudioDeviceTheGameRunsSilently) {
