@@ -117,19 +117,20 @@ bool takeItem(Cat& cat, int32_t kind) {
     return true;
 }
 
+int catSprite(const Cat& cat) {
+    if (cat.jumpState == JumpReady || cat.jumpState == JumpLanded) {
+        int f = (cat.walkCounter / 5) % 4;
+        if (f == 3) f = 1; // the cycle 0, 1, 2, 1
+        return (cat.facing == 1 ? 3 : 9) + f;
+    }
+    return cat.facing == 1 ? 7 : 8;
+}
+
 void drawCat(Cat& cat, int cameraX, int cameraY) {
     if (cat.speedX != 0) {
         cat.walkCounter += 1;
         if (cat.walkCounter > 100000) cat.walkCounter = 0;
     }
-    int cell;
-    if (cat.jumpState == JumpReady || cat.jumpState == JumpLanded) {
-        int f = (cat.walkCounter / 5) % 4;
-        if (f == 3) f = 1; // the cycle 0, 1, 2, 1
-        cell = (cat.facing == 1 ? 3 : 9) + f;
-    } else {
-        cell = cat.facing == 1 ? 7 : 8;
-    }
-    drawImage(cat.x - cameraX, cat.y - cameraY, cat.cellImages[cell], true);
+    drawImage(cat.x - cameraX, cat.y - cameraY, cat.cellImages[catSprite(cat)], true);
     drawItemBar(cat);
 }

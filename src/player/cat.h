@@ -54,5 +54,8 @@ bool hasItem(const Cat& cat, int32_t kind);
 // Removes the first entry of that kind; false when there was none.
 bool takeItem(Cat& cat, int32_t kind);
 
+// The cell of "tpabj\neko2.png" that shows the cat as it stands: the walk cycle 0, 1, 2, 1 on the
+// ground, the jump picture in the air.
+int catSprite(const Cat& cat);
 // Advances the walk cycle, draws the sprite relative to the camera, then the item bar.
 void drawCat(Cat& cat, int cameraX, int cameraY);

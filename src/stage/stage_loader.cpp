@@ -121,6 +121,7 @@ void parseStageBytes(StageMap& map, const uint8_t* bytes, int64_t count) {
         }
     }
     if (rows * columns > MaxStageCells) rows = columns = 0;
+    map.startRow = map.startCol = 0;
     map.columns = map.width = int32_t(columns);
     map.rows = map.height = int32_t(rows);
     map.tiles.assign(size_t(rows * columns), Empty);
