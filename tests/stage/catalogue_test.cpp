@@ -121,7 +121,10 @@ TEST(Catalogue, StageImages) {
         StageImages images = stageImagesOf(stage);
         ASSERT_NE(images.wallImage, nullptr) << stage;
         ASSERT_NE(images.backgroundImage, nullptr) << stage;
-        if (stage != 7) EXPECT_STRNE(images.wallImage, "tpabj\\map_kabe0.png") << stage;
+        if (stage != 7) {
+            EXPECT_STRNE(images.wallImage, "tpabj\\map_kabe0.png") << stage;
+            EXPECT_STRNE(images.backgroundImage, "tpabj\\map_scene0.png") << stage;
+        }
     }
     struct Case {
         int stage;
