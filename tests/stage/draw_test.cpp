@@ -233,3 +233,75 @@ TEST_F(DrawFixture, PreviewColoursEveryCell) {
     EXPECT_TRUE(is(432, 150, BlackRgb, 0));
     EXPECT_TRUE(is(420, 156, BlackRgb, 0));
 }
+
+TEST_F(DrawFixture, HiddenSpikesShowOnlyNearTheCat) {
+    writeTextFile("tpabj/stage8.stg", stageText({"          ", "          ", "     m    ", "          "}));
+    writeSolidPng("tpabj/toge.png", 32, 32, Red);
+    load(map, 1, 8, 10000, nullptr, 1);
+    ASSERT_NE(map.spikeImage, 0);
+    map.readyPhase = false;
+    const int x = 5 * 32 + 16, y = 2 * 32 + 16;
+    struct Case {
+        int catX, catY;
+        bool shown;
+    } cases[] = {{160, 64, true}, {96, 0, true}, {224, 128, true}, {95, 64, false}, {160, 129, false}};
+    for (const Case& c : cases) {
+        map.cat.x = c.catX;
+        map.cat.y = c.catY;
+        frame();
+        // Drawn at half opacity over black.
+        EXPECT_TRUE(is(x, y, c.shown ? Rgb{127, 0, 0} : BlackRgb, 10)) << c.catX << ", " << c.catY;
+    }
+}
+
+TEST_F(DrawFixture, BumpedBlockRisesAndItsCoinJumps) {
+    writeTextFile("tpabj/stage8.stg", stageText({"          ", "          ", "          ", "          ",
+                                                 "          ", "   K      ", "          "}));
+    writeSolidPng("tpabj/diziroblock1.png", 32, 32, Green);
+    writeSolidPng("tpabj/diziroblock2.png", 32, 32, Blue);
+    writeSolidPng("tpabj/coin.png", 108, 19, 0xFFFFFF00u);
+    load(map, 1, 8, 10000, nullptr, 1);
+    map.readyPhase = false;
+    map.cat.x = -1000;
+    setTile(map, 5, 3, RevealedBlock);
+    map.bumpCols = {3};
+    map.bumpRows = {5};
+    map.bumpAges = {10};
+    map.bumpCoins = {2};
+    const int left = 96, top = 160;
+    frame();
+    EXPECT_TRUE(is(left + 16, top - 20, GreenRgb)); // risen 25 pixels: centred at top - 9
+    EXPECT_TRUE(is(left + 16, top + 20, BlackRgb));
+    EXPECT_TRUE(is(left + 16, top - 62, {255, 255, 0})); // the coin 50 pixels above its start
+    map.bumpAges = {15};
+    frame();
+    EXPECT_TRUE(is(left + 16, top - 3, BlueRgb)); // after 10 frames the revealed picture
+    EXPECT_TRUE(is(left + 16, top - 22, BlackRgb));
+    map.bumpAges.clear();
+    map.bumpCols.clear();
+    map.bumpRows.clear();
+    map.bumpCoins.clear();
+    frame();
+    EXPECT_TRUE(is(left + 1, top + 1, BlueRgb));
+    EXPECT_TRUE(is(left + 30, top + 30, BlueRgb));
+}
+
+TEST_F(DrawFixture, ReadyBandOpensFromTheMiddle) {
+    writeSolidPng("tpabj/scene.png", 640, 480, 0xFFFFFFFFu);
+    running(stageText({" "}));
+    map.backgroundImage = loadImage("tpabj\\scene.png");
+    map.cat.x = -1000;
+    map.readyPhase = true;
+    map.phaseCounter = 5; // the band spans rows 220..262
+    frame();
+    const Rgb dimmed{127, 127, 127}, white{255, 255, 255};
+    EXPECT_TRUE(is(5, 240, dimmed, 10));
+    EXPECT_TRUE(is(5, 221, dimmed, 10));
+    EXPECT_TRUE(is(5, 218, white, 10));
+    EXPECT_TRUE(is(5, 265, white, 10));
+    map.phaseCounter = 30;
+    frame();
+    EXPECT_TRUE(is(5, 201, dimmed, 10));
+    EXPECT_TRUE(is(5, 282, dimmed, 10));
+    EXPECT_TRUE(is(5, 198, white, 10));
+}
