@@ -544,7 +544,7 @@ void lose(WiiRemote* r) {
 void housekeeping(WiiRemote* r, Clock::time_point now) {
     std::lock_guard<std::recursive_mutex> l(r->stateLock);
     r->reportFlags = 0;
-    Answer a;
+    Answer a{};
     bool late = false;
     bool idle = false;
     {
