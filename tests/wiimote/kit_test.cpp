@@ -162,7 +162,8 @@ TEST_F(SimRemote, TheRemotesOwnCalibrationIsUsed) {
     } cases[] = {
         {"first block", vector, broken, 1.0f, 0.0f, 1.0f},
         {"copy", broken, vector, 1.0f, 0.0f, 1.0f},
-        {"neither: defaults", broken, broken, (0x9C - 128) / 25.0f, (0x82 - 128) / 25.0f, (0x9E - 128) / 25.0f},
+        {"neither: defaults", broken, broken, (0x9C - 128) / 25.0f, (0x82 - 128) / 25.0f,
+         (0x9E - 128) / 25.0f},
     };
     for (const Case& c : cases) {
         wiiSimSetCalibration(c.block, c.copy);
@@ -413,6 +414,31 @@ TEST_F(HandlerTest, MotionPlusDetectedCallsTheHandler) {
     EXPECT_TRUE(called(WiiChange::MotionPlusDetected));
     EXPECT_TRUE(wiiState(remote).motionPlusEnabled);
     EXPECT_EQ(wiiSimStatus().reportType, 0x37);
+}
+
+TEST_F(HandlerTest, MainThreadCommandsAndHandlerCommandsInterleave) {
+    connectWithHandler();
+    bool on = false;
+    for (int round = 0; round < 10; ++round) {
+        wiiSimPlugExtension(round % 2 == 0 ? WiiAttachment::Nunchuk : WiiAttachment::None);
+        for (int i = 0; i < 20; ++i) {
+            on = !on;
+            wiiSetRumble(remote, on);
+            wiiSetLeds(remote, i & 0x0F);
+            wiiRefresh(remote);
+        }
+    }
+    wiiSetRumble(remote, on = !on); // end with the motor on
+    wiiSimSettle();
+    wiiRefresh(remote);
+    ASSERT_TRUE(on);
+    EXPECT_EQ(wiiSimStatus().rumbling, on);
+    EXPECT_EQ(wiiState(remote).rumbling, on);
+    EXPECT_FALSE(wiiState(remote).attachmentPresent); // the last round unplugged it
+    EXPECT_EQ(wiiSimStatus().reportType, 0x33);
+    EXPECT_EQ(wiiSimStatus().irMode, 3);
+    wiiSimSetButtons(0x0004);
+    EXPECT_TRUE(settleAndRefresh() & WiiChange::Buttons);
 }
 
 TEST_F(SimRemote, ReconnectStartsAfresh) {
