@@ -13,15 +13,9 @@ ReplayLog* createReplayLog(int, int controllerKind) {
     return log;
 }
 
-ReplayLog* readReplay(int stage) {
-    return createReplayLog(stage, 1);
-}
-void releaseReplayLog(ReplayLog* log) {
-    delete log;
-}
-void recordFrame(ReplayLog& log, const LogicalButtons&, const MotionCommands&) {
-    log.frameCount += 1;
-}
+ReplayLog* readReplay(int stage) { return createReplayLog(stage, 1); }
+void releaseReplayLog(ReplayLog* log) { delete log; }
+void recordFrame(ReplayLog& log, const LogicalButtons&, const MotionCommands&) { log.frameCount += 1; }
 
 void playFrame(ReplayLog& log, LogicalButtons& buttons, MotionCommands& motion) {
     std::memset(&buttons, 0, sizeof buttons);
