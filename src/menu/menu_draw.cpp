@@ -226,11 +226,7 @@ void drawTimeAttack(const TitleMenu& menu) {
         drawText(x - 15, y, text, colour);
         drawText(x + 70, y, name, colour);
         if (unlocked) {
-            int record = stage >= 0 && stage < 200 ? save.stageRecord[stage] : NoRecord;
-            if (record == NoRecord)
-                std::snprintf(text, sizeof text, "  --'--");
-            else
-                std::snprintf(text, sizeof text, "%4d'%02d", record / 1000, record % 1000 / 10);
+            recordText(stage >= 0 && stage < 200 ? save.stageRecord[stage] : NoRecord, text);
             drawText(340, y, text, colour);
         }
     }
@@ -325,6 +321,13 @@ void drawSoundTest(const TitleMenu& menu) {
 }
 
 } // namespace
+
+void recordText(int32_t recordMs, char out[16]) {
+    if (recordMs == NoRecord)
+        std::snprintf(out, 16, "  --'--");
+    else
+        std::snprintf(out, 16, "%4d'%02d", recordMs / 1000, recordMs % 1000 / 10);
+}
 
 void drawMenu(TitleMenu& menu) {
     switch (menu.page) {

@@ -94,6 +94,8 @@ int requiredPointsOf(const TitleMenu& menu);
 // The points of a perfect run of the set (every stage in time and the border bonus); 0 outside 0..9.
 int maxPointsOf(int set);
 
+// A time attack record as the list shows it: "%4d'%02d" seconds and hundredths, "  --'--" for none.
+void recordText(int32_t recordMs, char out[16]);
 // Entries of a set on the time attack list.
 int entryCountOf(int set);
 // The controller a time attack entry needs: 0 any, 1 keyboard/joypad, 2 Wii Remote. Any in replay mode.
