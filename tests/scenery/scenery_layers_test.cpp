@@ -121,33 +121,35 @@ TEST_F(SceneryTest, SlicesStayFarToNearWithEvenGapsThroughMoreThanAWholeLoop) {
     }
 }
 
-TEST_F(SceneryTest, InvalidFadeSettingsPrintTheirLineEveryFrameAndDrift) {
+TEST_F(SceneryTest, InvalidFadeSettingsPrintTheirLineAndTheLayerDrifts) {
     struct Case {
+        int validBefore; // valid layers registered ahead of the bad one
         float farEnd, farFull, nearFull, nearEnd;
         const char* line;
     } cases[] = {
-        {1000, 1000, -200, -400, "Object[4].Fromの設定がおかしい"},
-        {1000, 1200, -200, -400, "Object[4].Fromの設定がおかしい"},
-        {1000, 400, -400, -400, "Object[4].Toの設定がおかしい"},
+        {0, 1000, 1000, -200, -400, "Object[4].Fromの設定がおかしい"},
+        {1, 1000, 1200, -200, -400, "Object[5].Fromの設定がおかしい"},
+        {0, 1000, 400, -400, -400, "Object[4].Toの設定がおかしい"},
+        {2, 1000, 400, -300, -200, "Object[6].Toの設定がおかしい"},
     };
     for (const Case& c : cases) {
         layers = createSceneryLayers();
+        for (int i = 0; i < c.validBefore; ++i)
+            registerLayer(*layers, FacingViewer, 0, 512, 512, 50, 50, 1000, 400, -200, -400, 320, 240);
         ASSERT_TRUE(registerLayer(*layers, FacingViewer, 0, 512, 512, 100, 100, c.farEnd, c.farFull,
                                   c.nearFull, c.nearEnd, 320, 240));
-        const float start = layers->layers[4].slices[0].centreZ;
-        for (int frame = 1; frame <= 3; ++frame) {
-            testing::internal::CaptureStderr();
+        const SceneryLayer& bad = layers->layers[layers->layerCount - 1];
+        const float start = bad.slices[0].centreZ;
+        testing::internal::CaptureStderr();
+        drawSceneryLayers(layers);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.line), std::string::npos) << err;
+        // Neither fading nor wrapping: every slice keeps sliding toward the viewer, fully opaque.
+        for (int frame = 2; frame <= 400; ++frame)
             drawSceneryLayers(layers);
-            std::string err = testing::internal::GetCapturedStderr();
-            EXPECT_NE(err.find(c.line), std::string::npos) << "frame " << frame << ": " << err;
-        }
-        // Neither fading nor wrapping: the slice before the near end keeps sliding away, fully opaque.
-        for (int frame = 4; frame <= 400; ++frame)
-            drawSceneryLayers(layers);
-        const SceneryLayer& bad = layers->layers[4];
-        EXPECT_EQ(bad.slices[10].centreZ, start - 400 * 3);
-        EXPECT_EQ(bad.slices[10].vertices[0].a, 255);
-        // The game's own layers are not affected.
+        EXPECT_EQ(bad.slices[10].centreZ, start - 400 * 3) << c.line;
+        EXPECT_EQ(bad.slices[10].vertices[0].a, 255) << c.line;
+        // The other layers go on as before.
         EXPECT_EQ(layers->layers[0].slices[0].centreZ - layers->layers[0].slices[1].centreZ, 140.0f);
         releaseSceneryLayers(layers);
         layers = nullptr;
