@@ -212,6 +212,7 @@ TEST_F(AppFixture, EndingStartedFromTheMenuIsNotStoredAndItsCloseResets) {
     EXPECT_EQ(app->save.endingSeen, 1);
     EXPECT_FALSE(saveFileExists());
     // A first viewing waits in its last scenes for a press, then a release and a new press.
+    app->ending->scene = 16; // the timed scenes before are covered by the ending's own tests
     int n = 0;
     while (app->state == Ending && n++ < 20000) {
         headlessSetKey(Scan::Z, n % 2 == 0);

@@ -67,12 +67,19 @@ TEST_F(EndingApp, FirstViewingWaitsForTheMessageAndASecondPress) {
     startFromMenu();
     EXPECT_FALSE(app->ending->seenBefore);
     EXPECT_EQ(app->save.endingSeen, 1); // set after the scene read the old value
-    for (int i = 0; i < 6000; ++i)
+    // The timed scenes are covered without the application; start from the last of them.
+    for (int i = 0; i < 5; ++i)
+        frameWithJump(true);
+    EXPECT_EQ(app->ending->scene, -3);
+    EXPECT_EQ(app->ending->endCounter, 0);
+    app->ending->scene = 15;
+    app->ending->sceneFrame = 95;
+    for (int i = 0; i < 10; ++i)
         frameWithJump(false);
     ASSERT_EQ(app->ending->scene, 16);
     frameWithJump(true);
     EXPECT_EQ(app->ending->scene, 17);
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 40; ++i)
         frameWithJump(true); // the same press
     EXPECT_EQ(app->ending->endCounter, 0);
     frameWithJump(false);

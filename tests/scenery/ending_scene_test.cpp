@@ -264,7 +264,9 @@ TEST_F(EndingTest, PerfectSetFourShowsBothPerfectLines) {
         EXPECT_EQ(items[i].x, pieces[i].x) << "piece " << i;
         EXPECT_EQ(items[i].y, pieces[i].y) << "piece " << i;
         EXPECT_STREQ(items[i].text, pieces[i].text) << "piece " << i;
-        if (i != 2) EXPECT_EQ(items[i].color, pieces[i].color) << "piece " << i;
+        if (i != 2) {
+            EXPECT_EQ(items[i].color, pieces[i].color) << "piece " << i;
+        }
     }
     EXPECT_TRUE(items[2].gem);
 }
