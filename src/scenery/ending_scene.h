@@ -26,10 +26,16 @@ struct EndingScene {
     bool buttonLatch;
 };
 
+// Keeps the save's setBestPoints and stageCleared (read while drawing), loads everything and starts
+// the ending music. endingSeen is read once: a repeat viewer may cut the ending short.
 EndingScene* createEnding(const int32_t* setBest, const int32_t* stageCleared, int32_t endingSeen);
+// Once per frame: the scene table's timing.
 void tickEnding(EndingScene& ending);
+// Once per frame after tickEnding, with the jump button: the last scenes and the closing fade.
 void endingButton(EndingScene& ending, bool held);
 void drawEnding(EndingScene& ending);
+// Gives back everything it loaded, stops its music and leaves the music volume at full for what
+// follows. nullptr does nothing.
 void releaseEnding(EndingScene* ending);
 
 // Frames of a scene, or 0 for the last two scenes, which wait for the jump button.
