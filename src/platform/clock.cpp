@@ -5,12 +5,14 @@
 #include "platform/headless.h"
 #include "platform/platform_sdl.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 namespace {
 
-uint32_t virtualMs = 0;
+// Atomic: the Wii Remote kit's reading thread sleeps too (its change handler pauses 15 ms).
+std::atomic<uint32_t> virtualMs{0};
 
 bool virtualClock() {
     return headlessSettings().active && !headlessSettings().realtimeClock;
@@ -40,14 +42,14 @@ uint32_t nextRandom() {
 } // namespace
 
 int32_t clockMs() {
-    if (virtualClock()) return int32_t(virtualMs & 0x7fffffffu);
+    if (virtualClock()) return int32_t(virtualMs.load() & 0x7fffffffu);
     return int32_t(uint64_t(realMs()) & 0x7fffffffu);
 }
 
 void sleepMs(int ms) {
     if (ms <= 0) return;
     if (virtualClock()) {
-        virtualMs = (virtualMs + uint32_t(ms)) & 0x7fffffffu;
+        virtualMs.fetch_add(uint32_t(ms));
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));

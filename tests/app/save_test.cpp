@@ -123,7 +123,6 @@ TEST(SaveFile, StoreReplacesTheFileWholeAndLeavesNoTemporaryBehind) {
 }
 
 TEST(SaveFile, ReadOnlySaveIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files anyway";
     TempWorkDir dir;
     SaveData save = defaultSave();
     storeSave(save);

@@ -121,3 +121,16 @@ TEST(HeadlessRunner, PadAndRemoteCommandsAreAccepted) {
     EXPECT_EQ(r.status, 0) << readAll("stderr.txt");
     EXPECT_NE(r.out.find("frames=9 exit=0"), std::string::npos) << r.out;
 }
+
+TEST(HeadlessRunner, SimulatedRemoteDrivesTheMenuAndTheKeyboardIsIgnoredButF12Resets) {
+    TempWorkDir dir;
+    // Held sideways, the D-pad's Left is "down" in the menu.
+    RunResult r = runHeadless("0 remote connect\n90 dump\n91 remote tap LEFT\n92 dump\n93 tap DOWN\n95 dump\n"
+                              "100 tap F12\n100 dump\n101 dump\n102 remote tap HOME\n102 dump\n103 end\n");
+    EXPECT_EQ(r.status, 0) << readAll("stderr.txt");
+    EXPECT_NE(r.out.find("frame=90 state=0 page=1 group=0 cursor=0 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("frame=92 state=0 page=1 group=0 cursor=1 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("frame=95 state=0 page=1 group=0 cursor=1 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("frame=100 state=0 page=0 group=0 cursor=0 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("frame=101 state=0 page=0 "), std::string::npos) << r.out;
+}

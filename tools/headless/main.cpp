@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "platform/wiimote_sim.h"
 #include "script.h"
 #include "session/play_session.h"
 
@@ -50,7 +51,7 @@ bool parseArgs(int argc, char** argv, RunnerOptions& o) {
 }
 
 // Input changes the platform sees from this frame's input step on.
-void applyInput(const ScriptCommand& c, uint32_t& padWord) {
+void applyInput(const ScriptCommand& c, uint32_t& padWord, uint16_t& remoteWord) {
     switch (c.op) {
     case ScriptOp::KeyDown: headlessSetKey(c.code, true); break;
     case ScriptOp::KeyUp: headlessSetKey(c.code, false); break;
@@ -58,8 +59,13 @@ void applyInput(const ScriptCommand& c, uint32_t& padWord) {
     case ScriptOp::PadUp: headlessSetPadButtons(padWord &= ~uint32_t(c.code)); break;
     case ScriptOp::PadConnect: headlessSetPadConnected(true); break;
     case ScriptOp::PadDisconnect: headlessSetPadConnected(false); break;
+    case ScriptOp::RemoteConnect: wiiSimSetPresent(true); break;
+    case ScriptOp::RemoteDisconnect: wiiSimSetPresent(false); break;
+    case ScriptOp::RemoteDown: wiiSimSetButtons(remoteWord |= uint16_t(c.code)); break;
+    case ScriptOp::RemoteUp: wiiSimSetButtons(remoteWord &= uint16_t(~c.code)); break;
+    case ScriptOp::RemoteAccel: wiiSimSetAcceleration(c.x, c.y, c.z); break;
     case ScriptOp::Close: headlessCloseWindow(); break;
-    default: break; // the remote commands wait for the simulated remote
+    default: break;
     }
 }
 
@@ -104,6 +110,9 @@ int main(int argc, char** argv) {
     }
 
     enableHeadless(o.realtime);
+    // The remote commands drive a simulated remote through the whole kit.
+    wiiUseSimulatedTransport(true);
+    wiiSimReset();
     seedRandom(o.seed);
     if (!archive.empty()) setArchivePath(archive.c_str());
 
@@ -112,9 +121,10 @@ int main(int argc, char** argv) {
 
     // Frame 0's changes are in place before start-up, so a remote or pad scripted at 0 is there from the start.
     uint32_t padWord = 0;
+    uint16_t remoteWord = 0;
     size_t next = 0;
     while (next < commands.size() && commands[next].frame == 0 && isInput(commands[next].op))
-        applyInput(commands[next++], padWord);
+        applyInput(commands[next++], padWord, remoteWord);
 
     GameApp* app = createGameApp();
     if (app->initFailed) {
@@ -129,9 +139,11 @@ int main(int argc, char** argv) {
     while (!stop && frame < limit) {
         size_t post = next;
         while (post < commands.size() && commands[post].frame == frame) {
-            if (isInput(commands[post].op)) applyInput(commands[post], padWord);
+            if (isInput(commands[post].op)) applyInput(commands[post], padWord, remoteWord);
             ++post;
         }
+        // What the simulated remote sent is parsed before this frame's input step.
+        wiiSimSettle();
         bool ran = mainLoopStep(*app);
         for (; next < post; ++next) {
             const ScriptCommand& c = commands[next];
