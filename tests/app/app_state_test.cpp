@@ -120,8 +120,8 @@ TEST_F(AppFixture, TimeAttackStartNumberFollowsGroupAndCursor) {
 
 TEST_F(AppFixture, F12DuringPlayResetsToANewMenuOnceAndWritesNothing) {
     startSetRun(1);
-    // A new menu may reuse the old one's memory, so the menus are told apart by their state.
-    app->menu->cursor = 3;
+    app->menu->page = Title; // marks the old menu: a new one starts on the title intro
+    app->menu->cursor = 2;
     headlessSetKey(Scan::F12, true);
     runFrame(*app);
     EXPECT_EQ(app->state, Menu);
