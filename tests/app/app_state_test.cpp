@@ -211,8 +211,14 @@ TEST_F(AppFixture, EndingStartedFromTheMenuIsNotStoredAndItsCloseResets) {
     ASSERT_EQ(app->state, Ending);
     EXPECT_EQ(app->save.endingSeen, 1);
     EXPECT_FALSE(saveFileExists());
-    int n = framesUntilStateIs(Menu, 20000);
-    EXPECT_GT(n, 0);
+    // A first viewing waits in its last scenes for a press, then a release and a new press.
+    app->ending->scene = 16; // the timed scenes before are covered by the ending's own tests
+    int n = 0;
+    while (app->state == Ending && n++ < 20000) {
+        headlessSetKey(Scan::Z, n % 2 == 0);
+        runFrame(*app);
+    }
+    EXPECT_EQ(app->state, Menu);
     EXPECT_EQ(app->ending, nullptr);
     EXPECT_EQ(app->menu->page, TitleIntro);
 }
