@@ -48,10 +48,6 @@ void rebuildPreview(TitleMenu& menu) {
     load(*menu.previewMap, NoController, stageNumberOf(menu.cursor, menu.group), 0, nullptr, 0);
 }
 
-bool setClearedAt(const TitleMenu& menu, int set) {
-    return set >= 0 && set < 20 && menu.save->setCleared[set] != 0;
-}
-
 void titleDecide(TitleMenu& menu) {
     switch (menu.cursor) {
     case 0:
