@@ -60,24 +60,50 @@ struct TitleMenu {
 
 constexpr const char* TitleMusic = "tpabj\\05_velmor-wma.mp3";
 
+// The scan code that ends a key or button capture on the options pages.
+constexpr int CaptureEndKey = 59; // F1
+
 TitleMenu* createMenu(int controllerKind, SaveData& save);
+// Releases every asset and the preview map, then the menu itself.
 void destroyMenu(TitleMenu* menu);
 void loadMenuAssets(TitleMenu& menu);
 void releaseMenuAssets(TitleMenu& menu);
+// Selectable sets, row counts and the complete-clear mark from the save data.
 void recountMenu(TitleMenu& menu);
 void setPage(TitleMenu& menu, MenuPage page);
 void menuTick(TitleMenu& menu);
+// The navigation handlers; each returns at once on an intro page.
 void cursorUp(TitleMenu& menu);
 void cursorDown(TitleMenu& menu);
 void groupLeft(TitleMenu& menu);
 void groupRight(TitleMenu& menu);
 void menuDecide(TitleMenu& menu);
 void menuCancel(TitleMenu& menu);
+// pressed: F3 or the remote's minus button went down this frame.
 void toggleReplayMode(TitleMenu& menu, bool pressed);
+// code: the lowest key or pad button down this frame, as the input step reports it (0 = none).
 void captureStep(TitleMenu& menu, int code);
 void returnFromPlay(TitleMenu& menu, bool endingDue);
 void drawMenu(TitleMenu& menu);
-// The stage number of an entry of a set: group 10 is the end bound 200, other groups outside 0..9 give 0.
+
+// The stage number of an entry of a set on the time attack pages: group 10 is the end bound 200,
+// other groups outside 0..9 give 0.
 int stageNumberOf(int entry, int set);
+// Clear points a run of set `group` needs; 0 when group is outside 0..9.
 int requiredPointsOf(const TitleMenu& menu);
+// The points of a perfect run of the set (every stage in time and the border bonus); 0 outside 0..9.
 int maxPointsOf(int set);
+
+// A time attack record as the list shows it: "%4d'%02d" seconds and hundredths, "  --'--" for none.
+void recordText(int32_t recordMs, char out[16]);
+// Entries of a set on the time attack list.
+int entryCountOf(int set);
+// The controller a time attack entry needs: 0 any, 1 keyboard/joypad, 2 Wii Remote. Any in replay mode.
+int entryControllerOf(const TitleMenu& menu, int entry);
+// Rows of option page `group`, the back row included.
+int optionRowsOf(const TitleMenu& menu, int group);
+// Names shown on the options pages; "？？？" for a code that cannot be assigned.
+const char* padButtonName(int bit);
+const char* keyName(int scanCode);
+// Label of row `row` of option page `group`, "???" outside the table.
+const char* optionLabel(int group, int row);
