@@ -1,7 +1,11 @@
 // Minimal replay log: keeps the controller kind and counts frames; the file format comes with replays.
 #include "session/replay_log.h"
 
+#include "platform/files.h"
+
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 ReplayLog* createReplayLog(int, int controllerKind) {
     ReplayLog* log = new ReplayLog();
@@ -17,4 +21,11 @@ void playFrame(ReplayLog& log, LogicalButtons& buttons, MotionCommands& motion) 
     std::memset(&buttons, 0, sizeof buttons);
     std::memset(&motion, 0, sizeof motion);
     log.cursor += 1;
+}
+
+bool replayExists(int stage) {
+    char path[64];
+    std::snprintf(path, sizeof path, "replay\\replay%d.dat", stage);
+    std::vector<uint8_t> bytes;
+    return readFileBytes(path, bytes, 0);
 }

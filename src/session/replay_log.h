@@ -13,3 +13,5 @@ ReplayLog* readReplay(int stage);
 void releaseReplayLog(ReplayLog* log);
 void recordFrame(ReplayLog& log, const LogicalButtons& buttons, const MotionCommands& motion);
 void playFrame(ReplayLog& log, LogicalButtons& buttons, MotionCommands& motion);
+// True when the replay file of the stage, "replay\\replay" + stage + ".dat", opens for reading.
+bool replayExists(int stage);
