@@ -36,25 +36,25 @@ struct CursorRow {
 // Every set's run: the cursor starts at the set's first stage and rises by one per stage.
 constexpr CursorRow cursorTable[] = {
     {0, 6, Pick::Cursor, 0, 0, 0, 0, false},           // set 0 in order
-    {7, 7, Pick::Fixed, 7, 0, 0, 0, true},             //
+    {7, 7, Pick::Fixed, 7, 0, 0, 0, true},             // last stage 7
     {8, 14, Pick::Cursor, 0, 0, 0, 0, false},          // set 1 in order
     {15, 23, Pick::Random, 15, 33, 0, 0, false},       // set 2
-    {24, 24, Pick::Fixed, 34, 0, 0, 0, true},          //
+    {24, 24, Pick::Fixed, 34, 0, 0, 0, true},          // last stage 34
     {25, 43, Pick::Random, 35, 53, 0, 0, false},       // set 3
-    {44, 44, Pick::Fixed, 54, 0, 0, 0, true},          //
+    {44, 44, Pick::Fixed, 54, 0, 0, 0, true},          // last stage 54
     {45, 63, Pick::Random, 55, 73, 68, 3, false},      // set 4: 68..70 remote, 71..73 keyboard
-    {64, 64, Pick::Fixed, 74, 0, 0, 0, true},          //
+    {64, 64, Pick::Fixed, 74, 0, 0, 0, true},          // last stage 74
     {65, 83, Pick::Random, 75, 93, 88, 3, false},      // set 5: 88..90 remote, 91..93 keyboard
-    {84, 84, Pick::Fixed, 94, 0, 0, 0, true},          //
+    {84, 84, Pick::Fixed, 94, 0, 0, 0, true},          // last stage 94
     {85, 103, Pick::Random, 95, 123, 114, 5, false},   // set 6: 114..118 remote, 119..123 keyboard
-    {104, 104, Pick::Fixed, 124, 0, 0, 0, true},       //
+    {104, 104, Pick::Fixed, 124, 0, 0, 0, true},       // last stage 124
     {105, 133, Pick::Random, 125, 143, 0, 0, false},   // set 7
-    {134, 134, Pick::Fixed, 144, 0, 0, 0, true},       //
+    {134, 134, Pick::Fixed, 144, 0, 0, 0, true},       // fixed stage 144 before the four
     {135, 138, Pick::Random, 145, 152, 145, 4, false}, // the four stages of the player's kind
     {139, 139, Pick::ByKind, 14, 15, 0, 0, true},      // 153 remote, 154 keyboard
     {140, 169, Pick::Random, 155, 180, 0, 0, false},   // set 8
     {170, 173, Pick::ByKind, 11, 15, 0, 0, false},     // 181..184 remote, 185..188 keyboard
-    {174, 174, Pick::Fixed, 189, 0, 0, 0, false},      //
+    {174, 174, Pick::Fixed, 189, 0, 0, 0, false},      // last stage 189
     {175, 199, Pick::Cursor, 0, 0, 0, 0, false},       // set 9 in order
 };
 
