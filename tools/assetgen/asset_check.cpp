@@ -17,16 +17,25 @@ DecodedImage decodePng(const std::vector<uint8_t>& bytes) {
     d.width = s->w;
     d.height = s->h;
     d.fullyOpaque = true;
+    d.alpha.resize(size_t(s->w) * s->h);
     for (int y = 0; y < s->h; ++y) {
         const auto* row = static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch;
         for (int x = 0; x < s->w; ++x) {
             uint8_t a = row[x * 4 + 3];
+            d.alpha[size_t(y) * s->w + x] = a;
             if (a != 255) d.fullyOpaque = false;
             if (a != 0) d.anyVisible = true;
         }
     }
     SDL_FreeSurface(s);
     return d;
+}
+
+bool regionVisible(const DecodedImage& image, int x, int y, int w, int h) {
+    for (int j = y; j < y + h && j < image.height; ++j)
+        for (int i = x; i < x + w && i < image.width; ++i)
+            if (image.alpha[size_t(j) * image.width + i] != 0) return true;
+    return false;
 }
 
 bool startAudioCheck(std::string& error) {

@@ -9,9 +9,12 @@ struct DecodedImage {
     bool ok = false;
     int width = 0;
     int height = 0;
-    bool fullyOpaque = false; // every pixel has alpha 255
-    bool anyVisible = false;  // some pixel has alpha above 0
+    bool fullyOpaque = false;   // every pixel has alpha 255
+    bool anyVisible = false;    // some pixel has alpha above 0
+    std::vector<uint8_t> alpha; // per pixel, row by row
 };
+// True when some pixel of the rectangle has alpha above 0.
+bool regionVisible(const DecodedImage& image, int x, int y, int w, int h);
 DecodedImage decodePng(const std::vector<uint8_t>& bytes);
 
 // Opens SDL_mixer on the current audio driver (the tests choose "dummy"). False with a message.

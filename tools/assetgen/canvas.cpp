@@ -106,6 +106,17 @@ void fillEllipse(Canvas& canvas, double cx, double cy, double rx, double ry, Rgb
                 });
 }
 
+void fillRoundRect(Canvas& canvas, double x, double y, double w, double h, double radius, Rgba c) {
+    coverPixels(canvas, int(std::floor(x)), int(std::floor(y)), int(std::ceil(x + w)), int(std::ceil(y + h)),
+                c, [&](double px, double py) {
+                    if (px < x || py < y || px > x + w || py > y + h) return false;
+                    double cx = std::clamp(px, x + radius, x + w - radius);
+                    double cy = std::clamp(py, y + radius, y + h - radius);
+                    double dx = px - cx, dy = py - cy;
+                    return dx * dx + dy * dy <= radius * radius;
+                });
+}
+
 void drawLine(Canvas& canvas, double x0, double y0, double x1, double y1, double width, Rgba c) {
     double half = width / 2;
     double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;

@@ -39,6 +39,7 @@ void fillEllipse(Canvas& canvas, double cx, double cy, double rx, double ry, Rgb
 inline void fillCircle(Canvas& canvas, double cx, double cy, double r, Rgba c) {
     fillEllipse(canvas, cx, cy, r, r, c);
 }
+void fillRoundRect(Canvas& canvas, double x, double y, double w, double h, double radius, Rgba c);
 void drawLine(Canvas& canvas, double x0, double y0, double x1, double y1, double width, Rgba c);
 void fillPolygon(Canvas& canvas, const std::vector<std::pair<double, double>>& points, Rgba c);
 // Crisp pixel lines (no anti-aliasing), for pixel art.

@@ -199,10 +199,11 @@ void dunes(Canvas& c, uint32_t seed, double base, double amplitude, double wavel
         double h = std::sin(u + phase) + 0.4 * std::sin(u * 2.3 + phase2);
         double slope = std::cos(u + phase) + 0.92 * std::cos(u * 2.3 + phase2);
         int top = int(std::lround(base - amplitude * h));
-        Rgba col = slope > 0 ? lit : shade;
+        // Lit flanks face the sun on the left; the crest line blends smoothly between them.
+        Rgba col = mixColor(shade, lit, smoothstep(-0.35, 0.35, slope));
         for (int y = std::max(top, 0); y < c.height; ++y) {
-            double t = std::min(1.0, (y - top) / 80.0);
-            putPixel(c, x, y, mixColor(col, mixColor(lit, shade, 0.5), t));
+            double t = smoothstep(0, 36, y - top);
+            putPixel(c, x, y, mixColor(col, mixColor(lit, shade, 0.55), t));
         }
         if (top >= 0) putPixel(c, x, top, mixColor(lit, rgb(255, 255, 255), 0.4));
     }
@@ -236,28 +237,32 @@ Canvas cave() {
         for (int x = 0; x < W; ++x) {
             double n = fractalNoise(x / 90.0, y / 90.0, 61, 6);
             double m = fractalNoise(x / 20.0, y / 20.0, 62, 3);
-            double v = 0.25 + 0.6 * n + 0.1 * m;
-            putPixel(c, x, y, rgb(int(40 * v), int(32 * v), int(56 * v)));
+            double v = 0.3 + 0.7 * n + 0.15 * m;
+            putPixel(c, x, y, rgb(int(70 * v), int(56 * v), int(96 * v)));
         }
     // Stalactites and stalagmites.
     Rng rng{63};
     for (int i = 0; i < 26; ++i) {
         double x = rng.range(0, W), len = 40 + rng.range(0, 110), half = 8 + rng.range(0, 14);
-        fillPolygon(c, {{x - half, 0.0}, {x + half, 0.0}, {x, len}}, rgb(26, 20, 36));
-        fillPolygon(c, {{x - half * 0.5, 0.0}, {x, 0.0}, {x - 1, len * 0.8}}, rgb(50, 42, 64));
+        fillPolygon(c, {{x - half, 0.0}, {x + half, 0.0}, {x, len}}, rgb(30, 24, 44));
+        fillPolygon(c, {{x - half * 0.6, 0.0}, {x - half * 0.1, 0.0}, {x - 1, len * 0.8}}, rgb(86, 74, 110));
     }
     for (int i = 0; i < 18; ++i) {
         double x = rng.range(0, W), len = 30 + rng.range(0, 90), half = 10 + rng.range(0, 16);
-        fillPolygon(c, {{x - half, double(H)}, {x + half, double(H)}, {x, H - len}}, rgb(22, 18, 32));
+        fillPolygon(c, {{x - half, double(H)}, {x + half, double(H)}, {x, H - len}}, rgb(28, 22, 40));
+        fillPolygon(c, {{x - half * 0.7, double(H)}, {x - half * 0.1, double(H)}, {x - 1, H - len * 0.8}},
+                    rgb(70, 60, 92));
     }
     // Glowing crystals.
     for (int i = 0; i < 9; ++i) {
         double x = rng.range(20, W - 20), y = rng.range(60, H - 40);
-        glowDisc(c, x, y, 0, rgb(0, 0, 0, 0), rgb(90, 220, 210, 90), 40);
+        glowDisc(c, x, y, 0, rgb(0, 0, 0, 0), rgb(90, 220, 210, 110), 60);
         for (int k = 0; k < 3; ++k) {
             double a = -M_PI / 2 + (k - 1) * 0.5;
-            double tx = x + std::cos(a) * 14, ty = y + std::sin(a) * 14;
-            fillPolygon(c, {{x - 3, y}, {tx, ty}, {x + 3, y}}, rgb(120, 240, 230));
+            double len = k == 1 ? 26 : 18;
+            double tx = x + std::cos(a) * len, ty = y + std::sin(a) * len;
+            fillPolygon(c, {{x - 4, y}, {tx, ty}, {x + 4, y}}, rgb(120, 240, 230));
+            fillPolygon(c, {{x - 1, y}, {tx, ty}, {x + 4, y}}, rgb(200, 255, 250));
         }
     }
     return c;

@@ -7,13 +7,7 @@
 
 namespace {
 void roundRect(Canvas& c, double x, double y, double w, double h, double r, Rgba colour) {
-    fillRect(c, int(x + r), int(y), int(w - 2 * r), int(h), colour);
-    fillRect(c, int(x), int(y + r), int(r), int(h - 2 * r), colour);
-    fillRect(c, int(x + w - r), int(y + r), int(r), int(h - 2 * r), colour);
-    fillCircle(c, x + r, y + r, r, colour);
-    fillCircle(c, x + w - r, y + r, r, colour);
-    fillCircle(c, x + r, y + h - r, r, colour);
-    fillCircle(c, x + w - r, y + h - r, r, colour);
+    fillRoundRect(c, x, y, w, h, r, colour);
 }
 
 // The cat cell of the sheet, scaled up.
@@ -58,6 +52,7 @@ Canvas drawTitleScreen() {
     // The name, large, with a thick edge and a warm gradient.
     TextStyle name = style(120, rgb(255, 252, 230), true, rgb(70, 30, 20), 7);
     name.gradientBottom = rgb(255, 170, 60);
+    name.size = fitTextSize("ころりん", name, 420, 150, 130);
     drawTextInkCentred(c, 410, 130, "ころりん", name);
     TextStyle sub = style(20, white, true, rgb(40, 30, 60), 2);
     drawTextInkCentred(c, 410, 215, "ネコと ほうせきの ステージ", sub);
@@ -183,7 +178,7 @@ Canvas drawTutorial(int page) {
         drawText(c, 210, y + 5, uses[i], style(16, white, false, ink, 1));
     }
     // The remote held sideways: the D-pad on the left, buttons One and Two on the right.
-    double rx = 40, ry = 250;
+    double rx = 36, ry = 250;
     roundRect(c, rx, ry + 3, 220, 56, 18, rgb(10, 10, 20));
     roundRect(c, rx, ry, 220, 56, 18, rgb(245, 245, 250));
     fillRect(c, int(rx + 24), int(ry + 22), 30, 10, rgb(60, 60, 70));
@@ -192,8 +187,9 @@ Canvas drawTutorial(int page) {
     fillCircle(c, rx + 120, ry + 28, 4, rgb(120, 120, 130));
     padButton(c, rx + 160, ry + 28, 11, rgb(120, 120, 130), "1");
     padButton(c, rx + 192, ry + 28, 11, rgb(120, 120, 130), "2");
-    drawText(c, rx + 20, ry + 62, "横にもって遊びます（B は うら側）", note);
-    int gx = 290, gy = 240;
+    drawText(c, rx + 4, ry + 64, "横にもって遊びます", note);
+    drawText(c, rx + 4, ry + 86, "（B ボタンは うら側）", note);
+    int gx = 300, gy = 240;
     const char* gestures[5] = {"2：ジャンプ", "1 ＋ かたむける：ステージを回転",
                                "1 ＋ ひねる：ステージを反転", "1 ＋ B ＋ 上にふる：ハイジャンプ",
                                "1 ＋ B ＋ つき出す：ダッシュ"};
@@ -257,7 +253,8 @@ Canvas drawEndLogo() {
     Canvas c = makeCanvas(228, 100);
     TextStyle s = style(56, rgb(255, 252, 230), true, rgb(70, 30, 20), 4);
     s.gradientBottom = rgb(255, 170, 60);
-    drawTextInkCentred(c, 100, 48, "ころりん", s);
+    s.size = fitTextSize("ころりん", s, 172, 90, 60);
+    drawTextInkCentred(c, 88, 52, "ころりん", s);
     blitScaled(c, catCell(2), 178, 44, 2);
     blit(c, drawGem(0), 196, 8);
     return c;
@@ -344,15 +341,15 @@ Canvas drawRingGuide(int n) {
     Canvas c = makeCanvas(200, 150);
     if (n == 1) {
         // Turn: two curved arrows, one each way, as the remote is tilted.
-        glowArc(c, 100, 80, 70, 45, M_PI * 1.15, M_PI * 1.55, 2.0, 0.4, 1.0, 0.5, true);
-        glowArc(c, 100, 80, 70, 45, M_PI * 1.85, M_PI * 1.45, 2.0, 0.4, 1.0, 0.5, true);
-        glowLine(c, 60, 100, 140, 100, 4, 0.5, 0.6, 0.8);
-        glowLine(c, 100, 80, 100, 120, 1.0, 0.4, 0.5, 0.7);
+        glowArc(c, 100, 95, 80, 70, M_PI * 1.05, M_PI * 1.42, 3.0, 0.4, 1.0, 0.5, true);
+        glowArc(c, 100, 95, 80, 70, M_PI * 1.95, M_PI * 1.58, 3.0, 0.4, 1.0, 0.5, true);
+        // The remote, seen from its end, tilted a little.
+        glowLine(c, 62, 112, 138, 98, 5, 0.5, 0.6, 0.8);
     } else {
         // Flip: twist arrows around the remote's length.
-        glowArc(c, 100, 75, 30, 55, -M_PI * 0.4, M_PI * 0.4, 2.0, 1.0, 0.5, 1.0, true);
-        glowArc(c, 100, 75, 30, 55, M_PI * 1.4, M_PI * 0.6, 2.0, 1.0, 0.5, 1.0, true);
-        glowLine(c, 40, 75, 160, 75, 4, 0.6, 0.5, 0.8);
+        glowArc(c, 100, 75, 34, 60, -M_PI * 0.42, M_PI * 0.42, 3.0, 1.0, 0.5, 1.0, true);
+        glowArc(c, 100, 75, 34, 60, M_PI * 1.42, M_PI * 0.58, 3.0, 1.0, 0.5, 1.0, true);
+        glowLine(c, 30, 75, 170, 75, 5, 0.6, 0.5, 0.8);
     }
     return c;
 }
@@ -360,16 +357,16 @@ Canvas drawRingGuide(int n) {
 Canvas drawChargeGuide(int n) {
     Canvas c = makeCanvas(64, 64);
     if (n == 1) {
-        glowLine(c, 10, 32, 54, 32, 2.2, 1.0, 0.7, 0.3);
+        glowLine(c, 8, 32, 56, 32, 3.0, 1.0, 0.7, 0.3);
         for (int side : {-1, 1}) {
             double tip = 32 + side * 24;
-            glowLine(c, tip, 32, tip - side * 10, 22, 2.2, 1.0, 0.7, 0.3);
-            glowLine(c, tip, 32, tip - side * 10, 42, 2.2, 1.0, 0.7, 0.3);
+            glowLine(c, tip, 32, tip - side * 12, 20, 3.0, 1.0, 0.7, 0.3);
+            glowLine(c, tip, 32, tip - side * 12, 44, 3.0, 1.0, 0.7, 0.3);
         }
     } else {
-        glowLine(c, 32, 56, 32, 10, 2.4, 0.5, 0.9, 1.0);
-        glowLine(c, 32, 8, 20, 22, 2.4, 0.5, 0.9, 1.0);
-        glowLine(c, 32, 8, 44, 22, 2.4, 0.5, 0.9, 1.0);
+        glowLine(c, 32, 58, 32, 10, 3.0, 0.5, 0.9, 1.0);
+        glowLine(c, 32, 8, 19, 22, 3.0, 0.5, 0.9, 1.0);
+        glowLine(c, 32, 8, 45, 22, 3.0, 0.5, 0.9, 1.0);
     }
     return c;
 }

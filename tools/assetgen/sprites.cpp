@@ -40,9 +40,9 @@ const std::vector<std::vector<std::string>> catLegsRight = {
     },
     {
         // stride: hind leg back, fore leg forward
-        "...oo..oo...oo..oo", //
-        "..oo....oo.oo...oo", //
-        "..ww.....ww.ww..ww", //
+        "....oo.oo...oo.oo.", //
+        "...oo...oo..oo.oo.", //
+        "..ww.....ww.ww.ww.", //
     },
     {
         // gathered: legs drawn in
@@ -53,23 +53,23 @@ const std::vector<std::vector<std::string>> catLegsRight = {
 };
 
 const std::vector<std::string> catJumpRight = {
+    "..................", //
     "..........o...o...", //
     ".........opo.opo..", //
     ".........ooooooo..", //
-    "........ooddooooo.", //
-    "........ooooeooeo.", //
-    "........ooooeooeo.", //
-    "........oowwwwpww.", //
-    "d.......owwwwwwww.", //
-    "oo...ooooowwwwww..", //
-    ".oooooddoooooowww.", //
-    "...oooddooooooowww", //
-    "...oooooddooooo.ww", //
-    "..ooooooooooo.....", //
-    ".oo.ooooooooo.....", //
-    "ww..............oo", //
-    "...............ww.", //
-    "..................", //
+    ".d......ooddooooo.", //
+    ".o......ooooeooeo.", //
+    ".o......ooooeooeo.", //
+    ".o......oowwwwpww.", //
+    "..o.....owwwwwwww.", //
+    "..o.oooooowwwwww..", //
+    "...ooddoooooowww..", //
+    "...oooddooooowww..", //
+    "...oooooddoooww...", //
+    "...ooooooooooww...", //
+    "..oooooooooooooo..", //
+    "..oo........ooo...", //
+    ".ww..........ww...", //
     "..................", //
     "..................", //
 };
