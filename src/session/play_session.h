@@ -1,0 +1,67 @@
+// One play of the game, from the menu's start to the result screen: a set run, a time attack or
+// a time-attack replay.
+#pragma once
+#include "app/save.h"
+
+#include <vector>
+
+struct StageMap;
+struct ReplayLog;
+
+enum SessionMode : int32_t { TimeAttack = -1, TimeAttackReplay = -2 };
+
+struct PlaySession {
+    int32_t mode; // set number 0..9, or a SessionMode
+    int32_t stageCursor;
+    int32_t resultCounter;
+    int32_t borderTotal;
+    int32_t timeTotal;
+    int32_t shownTotal;
+    int32_t countStep;
+    int32_t requiredPoints;
+    int32_t points;
+    int32_t wallImage;
+    int32_t backgroundImage;
+    int32_t gemImage;
+    int32_t bonusGemImage;
+    int32_t gemFlashImage;
+    int32_t clearText;
+    int32_t setClearText;
+    int32_t setFailedText;
+    int32_t newRecordText;
+    int32_t countSound;
+    int32_t fanfareSound;
+    int32_t decideSound;
+    int32_t pauseShot;
+    int32_t controllerKind;
+    SaveData* save;
+    int32_t oldRecord;
+    int32_t* recordSlot;
+    std::vector<int32_t> drawnStages;
+    StageMap* map;
+    ReplayLog* replay;
+    uint8_t inputLatch;
+    uint8_t retryLatch;
+    uint8_t endingUnlocked;
+    uint8_t soundTestUnlocked;
+    int32_t blinkCounter;
+};
+
+PlaySession* createSession(int startNumber, int requiredPoints, int controllerKind, SaveData& save,
+                           bool timeAttack, bool replay);
+void destroySession(PlaySession* session);
+bool stepRun(PlaySession& session);
+bool restartTimeAttack(PlaySession& session, bool decide);
+// A time-attack replay whose stage runs (neither in its ready display nor ended) feeds the input.
+bool replayDrivesInput(const PlaySession& session);
+
+// Results.
+bool stepResults(PlaySession& session, bool confirm);
+void playResultSounds(PlaySession& session);
+void drawResults(PlaySession& session);
+
+// Pause and HUD.
+void pause(PlaySession& session);
+void resume(PlaySession& session);
+void drawPause(PlaySession& session);
+void drawHud(PlaySession& session);
