@@ -73,7 +73,9 @@ TEST(AssetArchive, PicturesDecodeAtTheSizesTheGameCutsThem) {
         EXPECT_EQ(img.width, e.width);
         EXPECT_EQ(img.height, e.height);
         EXPECT_TRUE(img.anyVisible);
-        if (e.opaque) EXPECT_TRUE(img.fullyOpaque) << "drawn without transparency, must cover its area";
+        if (e.opaque) {
+            EXPECT_TRUE(img.fullyOpaque) << "drawn without transparency, must cover its area";
+        }
         if (const AssetGrid* g = gridOf(e.name)) {
             EXPECT_EQ(g->across * g->cellW, e.width);
             EXPECT_EQ(g->down * g->cellH, e.height);

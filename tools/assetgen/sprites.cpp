@@ -149,9 +149,9 @@ Canvas drawCatSheet() {
 namespace {
 // A soft glow behind an item so it reads as something to pick up.
 void itemGlow(Canvas& c, int ox, double cx, double cy, Rgba colour) {
-    for (int r = 12; r >= 1; --r) {
+    for (int r = 11; r >= 1; --r) {
         Rgba g = colour;
-        g.a = uint8_t(18 + (12 - r) * 3);
+        g.a = uint8_t(18 + (11 - r) * 3);
         fillCircle(c, ox + cx, cy, r, g);
     }
 }
@@ -186,43 +186,32 @@ const std::vector<std::string> arrowRightGrid = {
 
 Canvas drawItemSheet() {
     Canvas c = makeCanvas(128, 32);
-    // 0: flip ring - a violet ring with a mirrored pair of arrow heads.
+    // 0: flip ring - a violet ring around an up-and-down arrow (the stage turns upside down).
     {
         int ox = 0;
         itemGlow(c, ox, 12, 16, rgb(200, 120, 255));
         fillCircle(c, ox + 12, 16, 10.5, rgb(40, 16, 60));
         fillCircle(c, ox + 12, 16, 9.5, rgb(190, 110, 255));
         fillCircle(c, ox + 12, 16, 7.5, rgb(40, 16, 60));
-        fillCircle(c, ox + 12, 16, 6.5, rgb(0, 0, 0, 0));
-        for (int y = 10; y <= 22; ++y)
-            for (int x = 6; x <= 18; ++x) {
-                double dx = x + 0.5 - 12, dy = y + 0.5 - 16;
-                if (dx * dx + dy * dy < 6.5 * 6.5) putPixel(c, ox + x, y, rgb(0, 0, 0, 0));
-            }
-        // mirror arrows: left-pointing and right-pointing triangles meeting at a line
-        fillPolygon(c, {{ox + 7.0, 16.0}, {ox + 11.0, 12.5}, {ox + 11.0, 19.5}}, rgb(255, 240, 255));
-        fillPolygon(c, {{ox + 17.0, 16.0}, {ox + 13.0, 12.5}, {ox + 13.0, 19.5}}, rgb(255, 240, 255));
-        fillRect(c, ox + 11, 11, 2, 10, rgb(120, 60, 170));
-        fillCircle(c, ox + 9, 9, 1.5, rgb(255, 255, 255, 200));
+        fillCircle(c, ox + 12, 16, 6.5, rgb(120, 60, 170, 160));
+        fillPolygon(c, {{ox + 12.0, 9.5}, {ox + 16.0, 14.0}, {ox + 8.0, 14.0}}, rgb(255, 240, 255));
+        fillPolygon(c, {{ox + 12.0, 22.5}, {ox + 16.0, 18.0}, {ox + 8.0, 18.0}}, rgb(255, 240, 255));
+        fillRect(c, ox + 11, 13, 2, 6, rgb(255, 240, 255));
+        fillCircle(c, ox + 8, 9, 1.5, rgb(255, 255, 255, 200));
     }
-    // 1: turn ring - a green ring with a curved arrow.
+    // 1: turn ring - a green ring that is a clockwise arrow (the stage turns a quarter).
     {
         int ox = 32;
         itemGlow(c, ox, 12, 16, rgb(120, 255, 150));
-        for (int i = 0; i < 300; ++i) {
-            double a = (i / 300.0) * 5.0 - 2.2;
-            double x = ox + 12 + std::cos(a) * 8, y = 16 + std::sin(a) * 8;
-            fillCircle(c, x, y, 2.6, rgb(20, 60, 30));
-        }
-        for (int i = 0; i < 300; ++i) {
-            double a = (i / 300.0) * 5.0 - 2.2;
-            double x = ox + 12 + std::cos(a) * 8, y = 16 + std::sin(a) * 8;
-            fillCircle(c, x, y, 1.6, rgb(110, 240, 130));
-        }
-        double a = 2.8;
-        double hx = ox + 12 + std::cos(a) * 8, hy = 16 + std::sin(a) * 8;
-        fillPolygon(c, {{hx - 5, hy - 1}, {hx + 4, hy - 1}, {hx - 0.5, hy + 6}}, rgb(20, 60, 30));
-        fillPolygon(c, {{hx - 3.5, hy}, {hx + 2.5, hy}, {hx - 0.5, hy + 4.2}}, rgb(200, 255, 210));
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i <= 240; ++i) {
+                double a = -M_PI / 2 + 0.5 + (i / 240.0) * (2 * M_PI - 0.9);
+                double x = ox + 12 + std::cos(a) * 7.5, y = 16 + std::sin(a) * 7.5;
+                fillCircle(c, x, y, pass == 0 ? 2.8 : 1.8, pass == 0 ? rgb(20, 60, 30) : rgb(110, 240, 130));
+            }
+        // The arrow head at the top, pointing clockwise.
+        fillPolygon(c, {{ox + 11.0, 3.0}, {ox + 18.5, 8.5}, {ox + 11.0, 14.0}}, rgb(20, 60, 30));
+        fillPolygon(c, {{ox + 12.0, 5.0}, {ox + 16.5, 8.5}, {ox + 12.0, 12.0}}, rgb(160, 255, 170));
     }
     // 2: jump charge - an orange orb with an up arrow.
     {
