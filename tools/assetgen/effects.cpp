@@ -27,8 +27,8 @@ std::vector<float> buffer(double seconds) {
     return std::vector<float>(size_t(seconds * audioRate), 0.0f);
 }
 
-// Peak to 0.7 of full scale, with short fades at both ends so nothing clicks.
-void finish(std::vector<float>& s) {
+// Peak to `level` of full scale, with short fades at both ends so nothing clicks.
+void finish(std::vector<float>& s, float level) {
     float peak = 0;
     for (float v : s)
         peak = std::max(peak, std::abs(v));
@@ -214,7 +214,9 @@ std::vector<float> synthesiseEffect(const std::string& name) {
         s = cursorDecide();
     else if (name == "cursor_cancel.wav")
         s = cursorCancel();
-    if (!s.empty()) finish(s);
+    // Menu sounds and the result tick sit below the play sounds.
+    bool quiet = name.rfind("cursor_", 0) == 0 || name == "tm2_counter000.wav";
+    if (!s.empty()) finish(s, quiet ? 0.45f : 0.7f);
     return s;
 }
 

@@ -39,7 +39,7 @@ struct Style {
 const Style styles[] = {
     // Title: warm, inviting, medium tempo.
     {"05_velmor-wma.mp3", 112, 65, {0, 2, 4, 5, 7, 9, 11}, false,
-     {0, 5, 3, 4, 0, 5, 1, 4}, {3, 4, 2, 5, 3, 4, 0, 0}, 32, Wave::Pulse, Wave::Triangle, Wave::Triangle, 12, 2, 3,
+     {0, 5, 3, 4, 0, 5, 1, 4}, {3, 4, 2, 5, 3, 4, 0, 0}, 32, Wave::Pulse, Wave::Triangle, Wave::Triangle, 0, 2, 3,
      "x.......x.......", "....x.......x...", "..x...x...x...x.", 0.2, 0.0, 1, 101},
     // Set 1: light and playful.
     {"09_velmor-wma.mp3", 132, 60, {0, 2, 4, 5, 7, 9, 11}, true,
@@ -59,7 +59,7 @@ const Style styles[] = {
      "x..x..x.x..x..x.", "....x.......x...", "xxx.xxx.xxx.xxx.", 0.2, 0.0, 2, 505},
     // Set 5, wider desert: faster, heroic.
     {"pride.mp3", 160, 69, {0, 2, 4, 5, 7, 9, 11}, false,
-     {0, 4, 5, 3, 0, 4, 3, 4}, {5, 3, 0, 4, 5, 3, 4, 4}, 48, Wave::Saw, Wave::Saw, Wave::Square, 12, 1, 2,
+     {0, 4, 5, 3, 0, 4, 3, 4}, {5, 3, 0, 4, 5, 3, 4, 4}, 48, Wave::Saw, Wave::Saw, Wave::Square, 0, 1, 2,
      "x.x...x.x.x...x.", "....x.......x...", "x.x.x.x.x.x.x.x.", 0.15, 0.0, 1, 606},
     // Set 6, cave: low, echoing, mysterious (harmonic minor).
     {"20_velmor-wma.mp3", 92, 57, {0, 2, 3, 5, 7, 8, 11}, false,
@@ -211,7 +211,9 @@ struct Loop {
     std::vector<float> left, right;
     size_t length;
     void add(size_t at, double l, double r) {
-        size_t i = at % length;
+        size_t i = at;
+        while (i >= length)
+            i -= length; // events start inside the loop; tails are shorter than it
         left[i] += float(l);
         right[i] += float(r);
     }
@@ -253,14 +255,26 @@ void renderNote(Loop& loop, size_t start, double seconds, double freq, Wave wave
         break;
     }
     size_t held = size_t(seconds * audioRate), total = held + size_t(release * audioRate);
-    double phase = 0, dt = freq / audioRate, lp = 0;
+    double phase = 0, modPhase = 0, dt = freq / audioRate, lp = 0;
     uint32_t noise = noiseSeed;
     double gl = gain * std::sqrt(0.5 * (1 - pan)), gr = gain * std::sqrt(0.5 * (1 + pan));
+    // Envelopes advance by per-sample factors rather than an exp() per sample.
+    const double attackSamples = attack * audioRate;
+    const double fallStep = std::exp(-8.0 / audioRate), decayStep = std::exp(-decayRate / audioRate);
+    const double releaseStep = std::exp(-5.0 / (release * audioRate)), bellStep = std::exp(-4.0 / audioRate);
+    const double pluckStep = std::exp(-14.0 / audioRate);
+    const double sawK = 1 - std::exp(-twoPi * std::min(8000.0, freq * 6) / audioRate);
+    double fall = 1, decay = 1, rel = 1, bellIndex = 2.5, pluck = 12;
     for (size_t i = 0; i < total; ++i) {
         double t = double(i) / audioRate;
-        double env = t < attack ? t / attack : sustain + (1 - sustain) * std::exp(-(t - attack) * 8);
-        if (decayRate > 0) env *= std::exp(-t * decayRate);
-        if (i >= held) env *= std::exp(-double(i - held) / (release * audioRate) * 5);
+        double env = i < attackSamples ? i / attackSamples : sustain + (1 - sustain) * fall;
+        if (i >= attackSamples) fall *= fallStep;
+        env *= decay;
+        decay *= decayStep;
+        if (i >= held) {
+            env *= rel;
+            rel *= releaseStep;
+        }
         if (i + 64 > total) env *= double(total - i) / 64; // reach exact zero
         double v = 0;
         switch (wave) {
@@ -269,7 +283,9 @@ void renderNote(Loop& loop, size_t start, double seconds, double freq, Wave wave
             double duty = wave == Wave::Pulse ? 0.25 : 0.5;
             double a = phase < duty ? 1.0 : -1.0;
             a += polyBlep(phase, dt);
-            a -= polyBlep(std::fmod(phase + 1 - duty, 1.0), dt);
+            double shifted = phase + 1 - duty;
+            if (shifted >= 1) shifted -= 1;
+            a -= polyBlep(shifted, dt);
             v = a * 0.5;
             break;
         }
@@ -278,8 +294,7 @@ void renderNote(Loop& loop, size_t start, double seconds, double freq, Wave wave
             break;
         case Wave::Saw: {
             double a = 2 * phase - 1 - polyBlep(phase, dt);
-            double k = 1 - std::exp(-twoPi * std::min(8000.0, freq * 6) / audioRate);
-            lp += k * (a - lp);
+            lp += sawK * (a - lp);
             v = lp * 0.6;
             break;
         }
@@ -289,6 +304,7 @@ void renderNote(Loop& loop, size_t start, double seconds, double freq, Wave wave
         case Wave::Flute: {
             double vib = t > 0.15 ? 0.004 * std::sin(twoPi * 5.2 * t) : 0;
             phase += dt * vib;
+            if (phase >= 1) phase -= 1;
             noise = noise * 1664525u + 1013904223u;
             double breath = ((noise >> 9) / double(1 << 23) - 1.0) * 0.05;
             v = std::sin(twoPi * phase) + 0.25 * std::sin(2 * twoPi * phase) + breath;
@@ -296,15 +312,18 @@ void renderNote(Loop& loop, size_t start, double seconds, double freq, Wave wave
             break;
         }
         case Wave::Bell: {
-            double index = 2.5 * std::exp(-t * 4);
-            v = std::sin(twoPi * phase + index * std::sin(twoPi * phase * 3.5)) * 0.8;
+            // FM with its own modulator phase at 3.5 times the pitch, the index dying away.
+            v = std::sin(twoPi * phase + bellIndex * std::sin(twoPi * modPhase)) * 0.8;
+            bellIndex *= bellStep;
+            modPhase += dt * 3.5;
+            if (modPhase >= 1) modPhase -= 1;
             break;
         }
         case Wave::Pluck: {
             double a = 2 * phase - 1 - polyBlep(phase, dt);
-            double cutoff = freq * (1 + 12 * std::exp(-t * 14));
-            double k = 1 - std::exp(-twoPi * std::min(12000.0, cutoff) / audioRate);
-            lp += k * (a - lp);
+            double w = twoPi * std::min(12000.0, freq * (1 + pluck)) / audioRate;
+            lp += (w / (1 + w)) * (a - lp);
+            pluck *= pluckStep;
             v = lp * 0.9;
             break;
         }
@@ -457,7 +476,8 @@ std::vector<float> composeTrack(const std::string& name) {
         for (int tap = 1; tap <= 4; ++tap) {
             double g = std::pow(st.echo, tap);
             for (size_t i = 0; i < loop.length; ++i) {
-                size_t j = (i + loop.length - (d * tap) % loop.length) % loop.length;
+                size_t back = (d * tap) % loop.length;
+                size_t j = i >= back ? i - back : i + loop.length - back;
                 // Ping-pong between the sides.
                 if (tap % 2) {
                     loop.left[i] += float(g * dr[j]);

@@ -143,6 +143,28 @@ Canvas meadowMorning() {
     return c;
 }
 
+// The title's scene: the meadow at dusk, deep enough in colour for white menu text over it.
+Canvas duskMeadow() {
+    Canvas c = makeCanvas(W, H);
+    sky(c, rgb(28, 34, 92), rgb(96, 70, 140), rgb(250, 160, 110));
+    stars(c, 160, 161, 200, 0.8);
+    glowDisc(c, 92, 58, 18, rgb(255, 250, 225), rgb(220, 210, 255, 90), 70);
+    clouds(c, 162, 200, 320, rgb(255, 150, 130, 150), 0.35, 200, 24);
+    ridge(c, 163, 350, 60, 240, 4, rgb(80, 70, 120), 0.1);
+    ridge(c, 164, 395, 40, 200, 4, rgb(46, 96, 70), 0.35);
+    ridge(c, 165, 440, 26, 150, 3, rgb(36, 80, 52), 0.35);
+    Rng rng{166};
+    for (int i = 0; i < 5; ++i)
+        roundTree(c, 40 + i * 140 + rng.range(-20, 20), 420 + rng.range(0, 20), 56, rgb(30, 70, 50),
+                  rgb(50, 40, 40));
+    for (int i = 0; i < 40; ++i) {
+        // Fireflies.
+        double x = rng.range(0, W), y = rng.range(330, H - 10);
+        glowDisc(c, x, y, 1.2, rgb(255, 250, 170), rgb(255, 240, 120, 70), 6);
+    }
+    return c;
+}
+
 Canvas nightSky() {
     Canvas c = makeCanvas(W, H);
     sky(c, rgb(8, 10, 40), rgb(26, 30, 84), rgb(70, 60, 120));
@@ -428,6 +450,8 @@ Canvas drawBackground(const std::string& which) {
         c = finalDawn();
     else if (which == "9")
         c = deepSpace();
+    else if (which == "title")
+        c = duskMeadow();
     if (c.width) flattenOnto(c, rgb(0, 0, 0));
     cache[which] = c;
     return c;

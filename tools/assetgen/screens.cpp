@@ -42,13 +42,11 @@ const Rgba white = rgb(255, 255, 255), ink = rgb(16, 18, 40), yellow = rgb(255, 
 } // namespace
 
 Canvas drawTitleScreen() {
-    Canvas c = drawBackground("1");
-    // Evening warmth over the meadow, darker at the left where the menu rows stand.
+    Canvas c = drawBackground("title");
+    // Calmer and darker at the left, where the menu rows stand over a dark band.
     for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            blendPixel(c, x, y, rgb(255, 170, 120), 0.18);
-            if (x < 200) blendPixel(c, x, y, rgb(20, 30, 60), 0.35 * (1 - x / 200.0));
-        }
+        for (int x = 0; x < 200; ++x)
+            blendPixel(c, x, y, rgb(16, 20, 50), 0.4 * (1 - x / 200.0));
     // The name, large, with a thick edge and a warm gradient.
     TextStyle name = style(120, rgb(255, 252, 230), true, rgb(70, 30, 20), 7);
     name.gradientBottom = rgb(255, 170, 60);
@@ -56,14 +54,14 @@ Canvas drawTitleScreen() {
     drawTextInkCentred(c, 410, 130, "ころりん", name);
     TextStyle sub = style(20, white, true, rgb(40, 30, 60), 2);
     drawTextInkCentred(c, 410, 215, "ネコと ほうせきの ステージ", sub);
-    // The cat sitting on the hill beside the jewel, large and crisp.
-    blitScaled(c, catCell(2), 300, 250, 6);
+    // The cat on the hill beside the glowing jewel, large and crisp.
+    blitScaled(c, catCell(2), 300, 268, 6);
     Canvas gem = drawGem(0);
-    for (int r = 60; r > 0; r -= 4)
-        fillCircle(c, 520, 330, r, rgb(200, 230, 255, 14));
-    blitScaled(c, gem, 472, 282, 4);
+    for (int r = 64; r > 0; r -= 4)
+        fillCircle(c, 520, 340, r, rgb(200, 230, 255, 16));
+    blitScaled(c, gem, 472, 292, 4);
     Canvas goal = drawGoalSheet();
-    blitScaled(c, cellOf(goal, 0, 96, 24, 32), 472, 270, 4);
+    blitScaled(c, cellOf(goal, 0, 96, 24, 32), 472, 280, 4);
     flattenOnto(c, rgb(0, 0, 0));
     return c;
 }
