@@ -13,6 +13,15 @@ add_custom_command(
     VERBATIM)
 add_custom_target(korin_assets ALL DEPENDS ${CMAKE_BINARY_DIR}/tpabj.dat)
 
+# `cmake --build --preset default --target korin_asset_review` writes asset-review.png (sprites, tiles,
+# banners, effects enlarged on a checkerboard) and asset-review-screens.png (screens and backgrounds) for
+# a look by eye.
+add_custom_target(korin_asset_review
+    COMMAND korin-assetgen --review ${KORIN_ASSET_DIR} ${CMAKE_BINARY_DIR}/asset-review.png
+    DEPENDS korin_assets
+    COMMENT "Writing asset-review.png and asset-review-screens.png"
+    VERBATIM)
+
 # The asset tests decode what the generator made with the generator's own decoding checks; the test
 # programs are made after this file is read, so the link is added once the whole project is read.
 function(korin_link_asset_tests)

@@ -73,7 +73,7 @@ bool writeReviewSheet(const std::string& assetDir, const std::string& outPath, s
          {"SamnImage9.png", 1},
          {"SamnImageXX.png", 1}},
     };
-    Canvas sheet = makeCanvas(1400, 1500, rgb(30, 30, 36));
+    Canvas sheet = makeCanvas(1400, 1900, rgb(30, 30, 36));
     int y = 10;
     TextStyle label;
     label.size = 12;

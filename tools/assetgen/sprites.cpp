@@ -464,7 +464,7 @@ Canvas drawWallTile(int look) {
         fillRect(c, 15, 0, 1, 32, w.accent);
         fillRect(c, 0, 15, 32, 1, w.accent);
         break;
-    case 1: // earth with a grass cap all round, so it reads from any side after a turn
+    case 1: // earth with a grass cap
         fillRect(c, 0, 0, 32, 5, w.light);
         for (int x = 0; x < 32; x += 3)
             putPixel(c, x, 5, w.accent);
