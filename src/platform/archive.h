@@ -6,14 +6,18 @@
 #include <vector>
 
 // The key the archive was packed with (9 ASCII letters and digits); the build setting is the default.
+// nullptr goes back to the default. Changing the key closes the open archive.
 void setArchiveKey(const char* key);
 const char* defaultArchiveKey();
 // Uses this archive file instead of tpabj.dat in the working directory (headless --archive).
+// nullptr or "" goes back to tpabj.dat. Changing the path closes the open archive.
 void setArchivePath(const char* path);
 // Forgets the open archive, so the next read opens it again (after the working directory changed).
 void closeArchive();
 
-// Reads a whole asset by its game path ("tpabj\block.png"). False when it is missing or damaged.
+// Reads a whole asset by its game path ("tpabj\block.png"). False (and out empty) when it is missing
+// or damaged, or when the path would leave the tpabj folder. A damaged or locked tpabj.dat gives no
+// assets at all; only when there is no tpabj.dat is the folder tpabj/ read instead.
 bool readAsset(const char* assetPath, std::vector<uint8_t>& out);
 
 // Packing for korin-pack and the asset build: every regular file of srcDir (not recursive),

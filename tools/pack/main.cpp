@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-static int usage() {
-    std::fprintf(stderr, "usage: korin-pack [--key KEY] SRC_DIR OUT.dat\n"
-                         "       korin-pack [--key KEY] --list ARCHIVE\n"
-                         "       korin-pack [--key KEY] --extract ARCHIVE DIR\n");
-    return 2;
+static int usage(FILE* to = stderr) {
+    std::fprintf(to, "usage: korin-pack [--key KEY] SRC_DIR OUT.dat\n"
+                     "       korin-pack [--key KEY] --list ARCHIVE\n"
+                     "       korin-pack [--key KEY] --extract ARCHIVE DIR\n");
+    return to == stderr ? 2 : 0;
 }
 
 int main(int argc, char** argv) {
@@ -20,6 +20,12 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--key") == 0) {
             if (++i >= argc) return usage();
             key = argv[i];
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            return usage(stdout);
+        } else if (argv[i][0] == '-' && std::strcmp(argv[i], "--list") != 0 &&
+                   std::strcmp(argv[i], "--extract") != 0) {
+            std::fprintf(stderr, "korin-pack: unknown option %s\n", argv[i]);
+            return usage();
         } else {
             args.push_back(argv[i]);
         }
@@ -31,7 +37,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "korin-pack: %s\n", error.c_str());
             return 1;
         }
-        for (const std::string& name : names) std::printf("%s\n", name.c_str());
+        for (const std::string& name : names)
+            std::printf("%s\n", name.c_str());
         return 0;
     }
     if (args.size() == 3 && std::strcmp(args[0], "--extract") == 0) {

@@ -1,0 +1,691 @@
+// The asset archive: tpabj.dat is 8 magic bytes, a 24-byte nonce and a plain ZIP encrypted as one
+// XChaCha20 stream. libzip reads it through a source that decrypts whatever range it asks for, so
+// opening touches the central directory only and an entry costs its own bytes.
+#include "platform/archive.h"
+#include "platform/archive_entries.h"
+
+#include <sodium.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#ifndef KORIN_ARCHIVE_KEY
+#define KORIN_ARCHIVE_KEY "Vel7oRmiq"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint8_t kMagic[8] = {'K', 'O', 'R', 'I', 'N', 'P', 'K', '1'};
+constexpr size_t kMagicSize = sizeof(kMagic);
+constexpr size_t kNonceSize = crypto_stream_xchacha20_NONCEBYTES;
+constexpr size_t kKeySize = crypto_stream_xchacha20_KEYBYTES;
+constexpr size_t kHeaderSize = kMagicSize + kNonceSize;
+static_assert(kNonceSize == 24 && kKeySize == 32, "the file format fixes these sizes");
+// The smallest ZIP is its 22-byte end record alone: anything shorter was cut.
+constexpr uint64_t kEndRecordSize = 22;
+constexpr uint64_t kBlockSize = 64;
+// Reads grow the buffer by at most this much at a time, so a damaged size field cannot make us
+// allocate gigabytes before the data runs out.
+constexpr size_t kReadChunk = 1 << 20;
+
+constexpr const char* kArchiveFolder = "tpabj";
+constexpr const char* kDefaultArchivePath = "tpabj.dat";
+
+bool deriveKey(const char* key, uint8_t out[kKeySize]) {
+    if (sodium_init() < 0) return false;
+    const char* k = key ? key : "";
+    crypto_generichash(out, kKeySize, reinterpret_cast<const unsigned char*>(k), std::strlen(k), nullptr, 0);
+    return true;
+}
+
+// XORs the keystream of stream position `offset` onwards into data (encrypts and decrypts alike).
+void xorStream(uint8_t* data, size_t size, uint64_t offset, const uint8_t* nonce, const uint8_t* key) {
+    uint64_t block = offset / kBlockSize;
+    size_t skip = static_cast<size_t>(offset % kBlockSize);
+    if (skip != 0 && size > 0) {
+        uint8_t partial[kBlockSize] = {};
+        size_t take = std::min(size, static_cast<size_t>(kBlockSize) - skip);
+        std::memcpy(partial + skip, data, take);
+        crypto_stream_xchacha20_xor_ic(partial, partial, kBlockSize, nonce, block, key);
+        std::memcpy(data, partial + skip, take);
+        data += take;
+        size -= take;
+        ++block;
+    }
+    if (size > 0) crypto_stream_xchacha20_xor_ic(data, data, size, nonce, block, key);
+}
+
+int seekFile(FILE* f, uint64_t pos) {
+#ifdef _WIN32
+    return _fseeki64(f, static_cast<__int64>(pos), SEEK_SET);
+#else
+    return fseeko(f, static_cast<off_t>(pos), SEEK_SET);
+#endif
+}
+
+std::string errnoText() {
+    return std::strerror(errno);
+}
+
+// ---- the decrypting zip_source ----
+
+struct CipherFile {
+    FILE* file;
+    uint8_t key[kKeySize];
+    uint8_t nonce[kNonceSize];
+    uint64_t zipSize;
+    uint64_t position;
+    // Where the FILE stands, so sequential reads skip the seek (each one is a system call).
+    uint64_t filePosition;
+    zip_error_t error;
+};
+
+constexpr uint64_t kUnknownPosition = ~uint64_t(0);
+
+zip_int64_t cipherSource(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    CipherFile* cf = static_cast<CipherFile*>(userdata);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+        cf->position = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        if (cf->position >= cf->zipSize) return 0;
+        size_t n = static_cast<size_t>(std::min<uint64_t>(len, cf->zipSize - cf->position));
+        if (cf->filePosition != cf->position) {
+            if (seekFile(cf->file, kHeaderSize + cf->position) != 0) {
+                cf->filePosition = kUnknownPosition;
+                zip_error_set(&cf->error, ZIP_ER_SEEK, errno);
+                return -1;
+            }
+            cf->filePosition = cf->position;
+        }
+        uint8_t* out = static_cast<uint8_t*>(data);
+        size_t got = std::fread(out, 1, n, cf->file);
+        if (got != n) {
+            cf->filePosition = kUnknownPosition;
+            zip_error_set(&cf->error, ZIP_ER_READ, errno);
+            return -1;
+        }
+        cf->filePosition += got;
+        xorStream(out, got, cf->position, cf->nonce, cf->key);
+        cf->position += got;
+        return static_cast<zip_int64_t>(got);
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_SEEK: {
+        zip_int64_t pos = zip_source_seek_compute_offset(cf->position, cf->zipSize, data, len, &cf->error);
+        if (pos < 0) return -1;
+        cf->position = static_cast<uint64_t>(pos);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(cf->position);
+    case ZIP_SOURCE_STAT: {
+        if (len < sizeof(zip_stat_t)) {
+            zip_error_set(&cf->error, ZIP_ER_INVAL, 0);
+            return -1;
+        }
+        zip_stat_t* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = cf->zipSize;
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&cf->error, data, len);
+    case ZIP_SOURCE_FREE:
+        std::fclose(cf->file);
+        zip_error_fini(&cf->error);
+        sodium_memzero(cf->key, sizeof(cf->key));
+        delete cf;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+    default:
+        zip_error_set(&cf->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// We write entries strictly sorted by name. CRCs cover the data but not the names, so a damaged
+// name could make one entry answer for another; such damage breaks the order and is caught here.
+bool namesAreSorted(zip_t* zip) {
+    zip_int64_t count = zip_get_num_entries(zip, 0);
+    const char* previous = nullptr;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (!name || (previous && std::strcmp(previous, name) >= 0)) return false;
+        previous = name;
+    }
+    return true;
+}
+
+enum class OpenResult { Opened, Absent, Failed };
+
+// Opens an archive file for reading. Absent only when there is no file at the path at all.
+OpenResult openArchiveFile(const char* path, const char* key, zip_t*& zip, std::string& error) {
+    zip = nullptr;
+    std::error_code ec;
+    fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) {
+        error = std::string(path) + ": no such archive";
+        return OpenResult::Absent;
+    }
+    if (!fs::is_regular_file(status)) {
+        error = std::string(path) + ": not a file";
+        return OpenResult::Failed;
+    }
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        error = std::string(path) + ": " + errnoText();
+        return OpenResult::Failed;
+    }
+    uint8_t header[kHeaderSize];
+    uint64_t fileSize = static_cast<uint64_t>(fs::file_size(path, ec));
+    if (ec || fileSize < kHeaderSize + kEndRecordSize ||
+        std::fread(header, 1, kHeaderSize, f) != kHeaderSize) {
+        std::fclose(f);
+        error = std::string(path) + ": archive is cut short";
+        return OpenResult::Failed;
+    }
+    if (std::memcmp(header, kMagic, kMagicSize) != 0) {
+        std::fclose(f);
+        error = std::string(path) + ": not an asset archive";
+        return OpenResult::Failed;
+    }
+    CipherFile* cf = new CipherFile();
+    cf->file = f;
+    cf->zipSize = fileSize - kHeaderSize;
+    cf->position = 0;
+    cf->filePosition = kUnknownPosition;
+    std::memcpy(cf->nonce, header + kMagicSize, kNonceSize);
+    zip_error_init(&cf->error);
+    if (!deriveKey(key, cf->key)) {
+        std::fclose(f);
+        delete cf;
+        error = "cannot start the cipher library";
+        return OpenResult::Failed;
+    }
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* src = zip_source_function_create(cipherSource, cf, &zerr);
+    if (!src) {
+        std::fclose(f);
+        delete cf;
+        error = std::string(path) + ": " + zip_error_strerror(&zerr);
+        zip_error_fini(&zerr);
+        return OpenResult::Failed;
+    }
+    zip = zip_open_from_source(src, ZIP_RDONLY, &zerr);
+    if (!zip) {
+        zip_source_free(src);
+        error = std::string(path) + ": wrong key or damaged archive (" + zip_error_strerror(&zerr) + ")";
+        zip_error_fini(&zerr);
+        return OpenResult::Failed;
+    }
+    zip_error_fini(&zerr);
+    if (!namesAreSorted(zip)) {
+        zip_discard(zip);
+        zip = nullptr;
+        error = std::string(path) + ": damaged archive (entry names out of order)";
+        return OpenResult::Failed;
+    }
+    return OpenResult::Opened;
+}
+
+// Reads one entry whole. The data is only handed out when its length and CRC match the directory.
+bool readEntry(zip_t* zip, zip_uint64_t index, std::vector<uint8_t>& out, std::string& error) {
+    out.clear();
+    zip_stat_t st;
+    if (zip_stat_index(zip, index, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+        error = zip_strerror(zip);
+        return false;
+    }
+    zip_file_t* file = zip_fopen_index(zip, index, 0);
+    if (!file) {
+        error = zip_strerror(zip);
+        return false;
+    }
+    uint64_t expected = st.size;
+    size_t total = 0;
+    bool ok = true;
+    for (;;) {
+        // One byte more than the entry holds, so the last read meets the end and the CRC is checked.
+        uint64_t left = total < expected ? expected - total : 0;
+        size_t step = static_cast<size_t>(std::min<uint64_t>(left + 1, kReadChunk));
+        out.resize(total + step);
+        zip_int64_t n = zip_fread(file, out.data() + total, step);
+        if (n < 0) {
+            error = zip_file_strerror(file);
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        total += static_cast<size_t>(n);
+        if (total > expected) {
+            error = "entry is longer than its directory record";
+            ok = false;
+            break;
+        }
+    }
+    if (zip_fclose(file) != 0 && ok) {
+        error = "entry is damaged";
+        ok = false;
+    }
+    if (ok && total != expected) {
+        error = "entry is shorter than its directory record";
+        ok = false;
+    }
+    if (!ok) {
+        out.clear();
+        return false;
+    }
+    out.resize(total);
+    return true;
+}
+
+// A relative name that stays inside its folder: no absolute path, no drive, no "." or ".." part,
+// no backslash. A trailing slash (a folder entry) is allowed where the caller allows it.
+bool isSafeRelativeName(const std::string& name, bool allowTrailingSlash) {
+    if (name.empty() || name[0] == '/') return false;
+    if (name.find('\\') != std::string::npos) return false;
+    if (name.size() >= 2 && name[1] == ':') return false;
+    std::string body = name;
+    if (allowTrailingSlash && body.size() > 1 && body.back() == '/') body.pop_back();
+    size_t start = 0;
+    for (;;) {
+        size_t end = body.find('/', start);
+        std::string part = body.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
+bool readLooseFile(const std::string& path, std::vector<uint8_t>& out) {
+    out.clear();
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    size_t total = 0;
+    bool ok = true;
+    for (;;) {
+        out.resize(total + 65536);
+        size_t n = std::fread(out.data() + total, 1, 65536, f);
+        total += n;
+        if (n < 65536) {
+            ok = !std::ferror(f);
+            break;
+        }
+    }
+    std::fclose(f);
+    out.resize(ok ? total : 0);
+    return ok;
+}
+
+bool readWholeFile(const fs::path& path, std::vector<uint8_t>& out, std::string& error) {
+    if (!readLooseFile(path.string(), out)) {
+        error = "cannot read " + path.string() + ": " + errnoText();
+        return false;
+    }
+    return true;
+}
+
+// Written to a temporary file beside the target, then renamed over it: never a half-written file.
+bool writeFileReplacing(const fs::path& path, const uint8_t* head, size_t headSize, const uint8_t* body,
+                        size_t bodySize, std::string& error) {
+    fs::path temp = path;
+    temp += ".tmp";
+    FILE* f = std::fopen(temp.string().c_str(), "wb");
+    if (!f) {
+        error = "cannot write " + path.string() + ": " + errnoText();
+        return false;
+    }
+    bool ok = (headSize == 0 || std::fwrite(head, 1, headSize, f) == headSize) &&
+              (bodySize == 0 || std::fwrite(body, 1, bodySize, f) == bodySize) && std::fflush(f) == 0;
+    if (std::fclose(f) != 0) ok = false;
+    std::error_code ec;
+    if (!ok) {
+        error = "cannot write " + path.string() + ": " + errnoText();
+        fs::remove(temp, ec);
+        return false;
+    }
+    fs::rename(temp, path, ec);
+    if (ec) {
+        error = "cannot replace " + path.string() + ": " + ec.message();
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+// Noon of 1 January 2000 in local time: libzip turns the time into DOS fields through localtime,
+// so a local time keeps the stored fields the same in every time zone.
+time_t fixedEntryTime() {
+    std::tm t = {};
+    t.tm_year = 100;
+    t.tm_mon = 0;
+    t.tm_mday = 1;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+bool buildZipOnce(const std::vector<ArchiveEntry>& entries, const std::vector<bool>& store,
+                  std::vector<uint8_t>& zipBytes, std::string& error) {
+    zipBytes.clear();
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &zerr);
+    if (!target) {
+        error = zip_error_strerror(&zerr);
+        zip_error_fini(&zerr);
+        return false;
+    }
+    zip_t* za = zip_open_from_source(target, ZIP_TRUNCATE, &zerr);
+    if (!za) {
+        error = zip_error_strerror(&zerr);
+        zip_error_fini(&zerr);
+        zip_source_free(target);
+        return false;
+    }
+    zip_error_fini(&zerr);
+    zip_source_keep(target);
+    time_t mtime = fixedEntryTime();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ArchiveEntry& entry = entries[i];
+        zip_int32_t method = store[i] ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        zip_source_t* s =
+            zip_source_buffer(za, entry.bytes.empty() ? nullptr : entry.bytes.data(), entry.bytes.size(), 0);
+        zip_int64_t index = s ? zip_file_add(za, entry.name.c_str(), s, 0) : -1;
+        if (index < 0 || zip_file_set_mtime(za, static_cast<zip_uint64_t>(index), mtime, 0) != 0 ||
+            zip_set_file_compression(za, static_cast<zip_uint64_t>(index), method, store[i] ? 0 : 9) != 0) {
+            error = "cannot add " + entry.name + ": " + zip_strerror(za);
+            if (s && index < 0) zip_source_free(s);
+            zip_discard(za);
+            zip_source_free(target);
+            return false;
+        }
+    }
+    if (zip_close(za) != 0) {
+        error = std::string("cannot build the archive: ") + zip_strerror(za);
+        zip_discard(za);
+        zip_source_free(target);
+        return false;
+    }
+    zip_stat_t st;
+    bool ok = zip_source_stat(target, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(target) == 0;
+    if (ok) {
+        zipBytes.resize(static_cast<size_t>(st.size));
+        ok = zip_source_read(target, zipBytes.data(), st.size) == static_cast<zip_int64_t>(st.size);
+        zip_source_close(target);
+    }
+    zip_source_free(target);
+    if (!ok) {
+        error = "cannot build the archive";
+        zipBytes.clear();
+    }
+    return ok;
+}
+
+// Marks the entries that deflate did not make smaller (images, sounds, music): those are stored.
+bool findIncompressible(std::vector<uint8_t>& zipBytes, std::vector<bool>& store) {
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* src = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &zerr);
+    zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, &zerr) : nullptr;
+    zip_error_fini(&zerr);
+    if (!za) {
+        if (src) zip_source_free(src);
+        return false;
+    }
+    bool any = false;
+    for (size_t i = 0; i < store.size(); ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, i, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+            (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size >= st.size) {
+            store[i] = true;
+            any = true;
+        }
+    }
+    zip_discard(za);
+    return any;
+}
+
+bool buildZip(const std::vector<ArchiveEntry>& entries, std::vector<uint8_t>& zipBytes, std::string& error) {
+    if (entries.empty()) {
+        // libzip writes nothing for an archive without entries; an empty ZIP is its end record alone.
+        zipBytes.assign(kEndRecordSize, 0);
+        const uint8_t signature[4] = {'P', 'K', 5, 6};
+        std::memcpy(zipBytes.data(), signature, sizeof(signature));
+        return true;
+    }
+    std::vector<bool> store(entries.size(), false);
+    if (!buildZipOnce(entries, store, zipBytes, error)) return false;
+    if (!findIncompressible(zipBytes, store)) return true;
+    return buildZipOnce(entries, store, zipBytes, error);
+}
+
+// ---- the game's open archive ----
+
+enum class ArchiveState { Unknown, Open, Absent, Broken };
+
+struct GameArchive {
+    ArchiveState state = ArchiveState::Unknown;
+    zip_t* zip = nullptr;
+    std::string key;
+    bool keySet = false;
+    std::string path;
+};
+
+GameArchive gArchive;
+
+void ensureArchiveOpen() {
+    if (gArchive.state != ArchiveState::Unknown) return;
+    const char* path = gArchive.path.empty() ? kDefaultArchivePath : gArchive.path.c_str();
+    const char* key = gArchive.keySet ? gArchive.key.c_str() : defaultArchiveKey();
+    std::string error;
+    switch (openArchiveFile(path, key, gArchive.zip, error)) {
+    case OpenResult::Opened:
+        gArchive.state = ArchiveState::Open;
+        break;
+    case OpenResult::Absent:
+        gArchive.state = ArchiveState::Absent;
+        break;
+    case OpenResult::Failed:
+        // Every asset is missing from now on; say why once, as the game otherwise shows nothing.
+        std::fprintf(stderr, "%s\n", error.c_str());
+        gArchive.state = ArchiveState::Broken;
+        break;
+    }
+}
+
+} // namespace
+
+void setArchiveKey(const char* key) {
+    gArchive.keySet = key != nullptr;
+    gArchive.key = key ? key : "";
+    closeArchive();
+}
+
+const char* defaultArchiveKey() {
+    return KORIN_ARCHIVE_KEY;
+}
+
+void setArchivePath(const char* path) {
+    gArchive.path = path ? path : "";
+    closeArchive();
+}
+
+void closeArchive() {
+    if (gArchive.zip) zip_discard(gArchive.zip);
+    gArchive.zip = nullptr;
+    gArchive.state = ArchiveState::Unknown;
+}
+
+bool readAsset(const char* assetPath, std::vector<uint8_t>& out) {
+    out.clear();
+    if (!assetPath) return false;
+    std::string path = assetPath;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string prefix = std::string(kArchiveFolder) + "/";
+    if (path.compare(0, prefix.size(), prefix) != 0) return false;
+    std::string entry = path.substr(prefix.size());
+    if (!isSafeRelativeName(entry, false)) return false;
+
+    ensureArchiveOpen();
+    switch (gArchive.state) {
+    case ArchiveState::Open: {
+        zip_int64_t index = zip_name_locate(gArchive.zip, entry.c_str(), 0);
+        if (index < 0) return false;
+        std::string error;
+        return readEntry(gArchive.zip, static_cast<zip_uint64_t>(index), out, error);
+    }
+    case ArchiveState::Absent:
+        return readLooseFile(path, out);
+    default:
+        return false;
+    }
+}
+
+bool packArchiveEntries(const std::vector<ArchiveEntry>& entries, const char* outPath, const char* key,
+                        std::string& error) {
+    std::vector<ArchiveEntry> sorted = entries;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const ArchiveEntry& a, const ArchiveEntry& b) { return a.name < b.name; });
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        if (sorted[i].name == sorted[i - 1].name) {
+            error = "entry " + sorted[i].name + " is given twice";
+            return false;
+        }
+    }
+    std::vector<uint8_t> zipBytes;
+    if (!buildZip(sorted, zipBytes, error)) return false;
+    uint8_t streamKey[kKeySize];
+    if (!deriveKey(key, streamKey)) {
+        error = "cannot start the cipher library";
+        return false;
+    }
+    uint8_t header[kHeaderSize];
+    std::memcpy(header, kMagic, kMagicSize);
+    crypto_generichash(header + kMagicSize, kNonceSize, zipBytes.data(), zipBytes.size(), nullptr, 0);
+    xorStream(zipBytes.data(), zipBytes.size(), 0, header + kMagicSize, streamKey);
+    sodium_memzero(streamKey, sizeof(streamKey));
+    return writeFileReplacing(outPath, header, kHeaderSize, zipBytes.data(), zipBytes.size(), error);
+}
+
+bool packArchive(const char* srcDir, const char* outPath, const char* key, std::string& error) {
+    std::error_code ec;
+    fs::directory_iterator it(srcDir, ec);
+    if (ec) {
+        error = std::string("cannot read folder ") + srcDir + ": " + ec.message();
+        return false;
+    }
+    std::vector<std::string> names;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code fileEc;
+        if (!it->is_regular_file(fileEc)) continue;
+        // An archive written into the folder it packs is not packed into the next one.
+        if (fs::equivalent(it->path(), outPath, fileEc)) continue;
+        names.push_back(it->path().filename().string());
+    }
+    if (ec) {
+        error = std::string("cannot read folder ") + srcDir + ": " + ec.message();
+        return false;
+    }
+    std::vector<ArchiveEntry> entries(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        entries[i].name = names[i];
+        if (!readWholeFile(fs::path(srcDir) / names[i], entries[i].bytes, error)) return false;
+    }
+    return packArchiveEntries(entries, outPath, key, error);
+}
+
+bool listArchive(const char* archivePath, const char* key, std::vector<std::string>& names,
+                 std::string& error) {
+    names.clear();
+    zip_t* zip = nullptr;
+    if (openArchiveFile(archivePath, key, zip, error) != OpenResult::Opened) return false;
+    zip_int64_t count = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), 0);
+        if (!name) {
+            error = std::string(archivePath) + ": " + zip_strerror(zip);
+            names.clear();
+            zip_discard(zip);
+            return false;
+        }
+        names.push_back(name);
+    }
+    zip_discard(zip);
+    return true;
+}
+
+bool extractArchive(const char* archivePath, const char* key, const char* outDir, std::string& error) {
+    zip_t* zip = nullptr;
+    if (openArchiveFile(archivePath, key, zip, error) != OpenResult::Opened) return false;
+    zip_int64_t count = zip_get_num_entries(zip, 0);
+    std::vector<std::string> names;
+    // Every name is checked before anything is written, so a hostile archive leaves no trace.
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), 0);
+        if (!name) {
+            error = std::string(archivePath) + ": " + zip_strerror(zip);
+            zip_discard(zip);
+            return false;
+        }
+        if (!isSafeRelativeName(name, true)) {
+            error = std::string(archivePath) + ": refusing entry \"" + name + "\": it would leave " + outDir;
+            zip_discard(zip);
+            return false;
+        }
+        names.push_back(name);
+    }
+    std::error_code ec;
+    fs::create_directories(outDir, ec);
+    if (ec) {
+        error = std::string("cannot create folder ") + outDir + ": " + ec.message();
+        zip_discard(zip);
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < names.size(); ++i) {
+        fs::path target = fs::path(outDir) / names[i];
+        if (names[i].back() == '/') {
+            fs::create_directories(target, ec);
+            if (ec) {
+                error = "cannot create folder " + target.string() + ": " + ec.message();
+                zip_discard(zip);
+                return false;
+            }
+            continue;
+        }
+        std::string why;
+        if (!readEntry(zip, i, bytes, why)) {
+            error = std::string(archivePath) + ": entry \"" + names[i] + "\" is damaged (" + why + ")";
+            zip_discard(zip);
+            return false;
+        }
+        if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+        if (!writeFileReplacing(target, nullptr, 0, bytes.data(), bytes.size(), error)) {
+            zip_discard(zip);
+            return false;
+        }
+    }
+    zip_discard(zip);
+    return true;
+}
