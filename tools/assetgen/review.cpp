@@ -32,6 +32,96 @@ void checker(Canvas& c, int x, int y, int w, int h) {
 }
 } // namespace
 
+// Four stages as the play screen shows them (background, tiles, items, cat, top band, a banner), at half
+// size, to judge the tiles against each set's background.
+bool writeStageMockups(const std::string& dir, const std::string& outPath, std::string& error) {
+    const char* map[15] = {"11111111111111111111", "1..................1", "1..................1",
+                           "1.......2.......J..1", "1......111......111.", "1..................1",
+                           "1...3.....7777.....1", "1..111.............1", "1..........8....4...1",
+                           "1.........111..111.1", "1.C.........T.......", "1111..1111111111..11",
+                           "1111TT1111111111TT11", "11111111111111111111", "11111111111111111111"};
+    struct Look {
+        const char* wall;
+        const char* scene;
+    };
+    const Look looks[4] = {{"map_kabe1.png", "map_scene1.png"},
+                           {"map_kabe2.png", "map_scene2.png"},
+                           {"map_kabe6.png", "map_scene6.png"},
+                           {"map_kabe8.png", "map_scene8b.png"}};
+    Canvas items, goal, cat, spike, block, revealed, gem, ready;
+    bool ok = loadPng(dir + "/itemImage.png", items) && loadPng(dir + "/goal.png", goal) &&
+              loadPng(dir + "/neko2.png", cat) && loadPng(dir + "/toge.png", spike) &&
+              loadPng(dir + "/block.png", block) && loadPng(dir + "/diziroblock2.png", revealed) &&
+              loadPng(dir + "/jewelry2.png", gem) && loadPng(dir + "/text_ready.png", ready);
+    if (!ok) {
+        error = "cannot read the sprites of " + dir;
+        return false;
+    }
+    auto cell = [](const Canvas& sheet, int x, int y, int w, int h) {
+        Canvas out = makeCanvas(w, h);
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                putPixel(out, i, j, pixelAt(sheet, x + i, y + j));
+        return out;
+    };
+    Canvas sheet = makeCanvas(660, 500, rgb(30, 30, 36));
+    for (int k = 0; k < 4; ++k) {
+        Canvas wall, scene;
+        if (!loadPng(dir + "/" + looks[k].wall, wall) || !loadPng(dir + "/" + looks[k].scene, scene)) {
+            error = "cannot read the look of set " + std::to_string(k);
+            return false;
+        }
+        Canvas screen = scene;
+        for (int r = 0; r < 15; ++r)
+            for (int c = 0; c < 20; ++c) {
+                char t = map[r][c];
+                int x = c * 32, y = r * 32;
+                if (t == '1')
+                    blit(screen, wall, x, y);
+                else if (t == 'T')
+                    blit(screen, spike, x, y);
+                else if (t == '7')
+                    blit(screen, block, x, y);
+                else if (t == '8')
+                    blit(screen, revealed, x, y);
+                else if (t >= '2' && t <= '5') {
+                    blit(screen, cell(items, (t - '2') * 32, 0, 32, 32), x + 4, y);
+                    blit(screen, cell(goal, 0, 0, 24, 32), x + 4, y);
+                } else if (t == 'J') {
+                    blit(screen, gem, x + 4, y);
+                    blit(screen, cell(goal, 0, 96, 24, 32), x + 4, y);
+                } else if (t == 'C')
+                    blit(screen, cell(cat, 0, 19, 18, 19), x + 7, y + 13);
+            }
+        for (int i = 0; i <= 32; ++i) {
+            int v = 255 - (255 * i) / 33;
+            for (int x = 0; x < 640; ++x)
+                blendPixel(screen, x, i, rgb(v, v, 255), 0.5);
+        }
+        TextStyle hud;
+        hud.size = 16;
+        hud.color = rgb(255, 255, 255);
+        hud.edge = rgb(0, 0, 0);
+        hud.edgeWidth = 1;
+        drawText(screen, 10, 5, "残りタイム   12'34", hud);
+        if (k == 0) {
+            fillRect(screen, 0, 200, 640, 83, rgb(0, 0, 0, 128));
+            blit(screen, ready, 167, 209);
+        }
+        int ox = 10 + (k % 2) * 325, oy = 10 + (k / 2) * 245;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                int r = 0, g = 0, b = 0;
+                for (int q = 0; q < 4; ++q) {
+                    Rgba p = pixelAt(screen, x * 2 + q % 2, y * 2 + q / 2);
+                    r += p.r, g += p.g, b += p.b;
+                }
+                putPixel(sheet, ox + x, oy + y, rgb(r / 4, g / 4, b / 4));
+            }
+    }
+    return savePng(sheet, outPath, error);
+}
+
 bool writeReviewSheet(const std::string& assetDir, const std::string& outPath, std::string& error) {
     struct Item {
         const char* name;
@@ -127,5 +217,6 @@ bool writeReviewSheet(const std::string& assetDir, const std::string& outPath, s
             }
     }
     std::string second = outPath.substr(0, outPath.size() - 4) + "-screens.png";
-    return savePng(big, second, error);
+    if (!savePng(big, second, error)) return false;
+    return writeStageMockups(assetDir, outPath.substr(0, outPath.size() - 4) + "-stages.png", error);
 }
