@@ -514,7 +514,7 @@ bool encodeMp3(const std::vector<float>& stereo, std::vector<uint8_t>& out, std:
     lame_set_num_channels(gf, 2);
     lame_set_mode(gf, JOINT_STEREO);
     lame_set_brate(gf, 128);
-    lame_set_quality(gf, 5);
+    lame_set_quality(gf, 7);      // fast; our synthesised tracks need no slower search
     lame_set_bWriteVbrTag(gf, 1); // the info frame carries delay and padding for gapless looping
     lame_set_write_id3tag_automatic(gf, 0);
     if (lame_init_params(gf) < 0) {
