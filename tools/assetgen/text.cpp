@@ -137,6 +137,7 @@ void stopFonts() {
         if (font) TTF_CloseFont(font);
     openFonts.clear();
     TTF_Quit();
+    FcFini();
 }
 
 TextBox measureText(const std::string& utf8, const TextStyle& style) {
