@@ -120,22 +120,22 @@ TEST_F(AppFixture, TimeAttackStartNumberFollowsGroupAndCursor) {
 
 TEST_F(AppFixture, F12DuringPlayResetsToANewMenuOnceAndWritesNothing) {
     startSetRun(1);
-    TitleMenu* before = app->menu;
+    app->menu->page = Title; // marks the old menu: a new one starts on the title intro
+    app->menu->cursor = 2;
     headlessSetKey(Scan::F12, true);
     runFrame(*app);
     EXPECT_EQ(app->state, Menu);
     EXPECT_EQ(app->session, nullptr);
-    EXPECT_NE(app->menu, before);
     EXPECT_EQ(app->menu->page, TitleIntro);
-    TitleMenu* fresh = app->menu;
+    EXPECT_EQ(app->menu->cursor, 0);
+    EXPECT_EQ(app->menu->frameCounter, 0);
     frames(30); // still held: no second reset
-    EXPECT_EQ(app->menu, fresh);
     EXPECT_EQ(app->menu->frameCounter, 30);
     headlessSetKey(Scan::F12, false);
     frames(1);
     headlessSetKey(Scan::F12, true);
     frames(1);
-    EXPECT_NE(app->menu, fresh);
+    EXPECT_EQ(app->menu->frameCounter, 0);
     EXPECT_FALSE(saveFileExists());
 }
 

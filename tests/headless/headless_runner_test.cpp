@@ -12,16 +12,16 @@
 
 namespace {
 
-struct Run {
+struct RunResult {
     int status;
     std::string out;
 };
 
-Run runHeadless(const std::string& script, const std::string& extra = "") {
+RunResult runHeadless(const std::string& script, const std::string& extra = "") {
     writeTextFile("script.txt", script);
     std::string cmd = buildDir() + "/korin-headless --dir run --script script.txt --archive " + buildDir() +
                       "/tpabj.dat " + extra + " 2>stderr.txt";
-    Run r{0, {}};
+    RunResult r{0, {}};
     FILE* p = popen(cmd.c_str(), "r");
     char buf[4096];
     size_t n;
@@ -42,7 +42,7 @@ std::string readAll(const std::string& path) {
 
 TEST(HeadlessRunner, DumpsTheStateAndEndsWithTheFrameCount) {
     TempWorkDir dir;
-    Run r = runHeadless("0 dump\n85 dump   # the title intro is over\n90 end\n");
+    RunResult r = runHeadless("0 dump\n85 dump   # the title intro is over\n90 end\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("frame=0 state=0 page=0 group=0 cursor=0 stage=-1 catX=-1 catY=-1 elapsedMs=-1 points=-1\n"),
               std::string::npos)
@@ -55,7 +55,7 @@ TEST(HeadlessRunner, DumpsTheStateAndEndsWithTheFrameCount) {
 TEST(HeadlessRunner, KeysReachTheGameOnTheirFrame) {
     TempWorkDir dir;
     // Down at 100 moves the cursor on frame 100; a tap of 1 frame moves it once.
-    Run r = runHeadless("99 dump\n100 tap DOWN\n100 dump\n101 dump\n102 tap 208 3\n110 dump\n110 end\n");
+    RunResult r = runHeadless("99 dump\n100 tap DOWN\n100 dump\n101 dump\n102 tap 208 3\n110 dump\n110 end\n");
     EXPECT_NE(r.out.find("frame=99 state=0 page=1 group=0 cursor=0 "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("frame=100 state=0 page=1 group=0 cursor=1 "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("frame=110 state=0 page=1 group=0 cursor=2 "), std::string::npos) << r.out;
@@ -75,7 +75,7 @@ TEST(HeadlessRunner, SameScriptGivesTheSameScreenshotBytes) {
 
 TEST(HeadlessRunner, CloseEndsTheGameAtTheNextPump) {
     TempWorkDir dir;
-    Run r = runHeadless("5 close\n50 dump\n");
+    RunResult r = runHeadless("5 close\n50 dump\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("frames=5 exit=0"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("frame=50"), std::string::npos);
@@ -84,14 +84,14 @@ TEST(HeadlessRunner, CloseEndsTheGameAtTheNextPump) {
 TEST(HeadlessRunner, QuittingFromTheTitleEndsTheRun) {
     TempWorkDir dir;
     // Cancel on the title moves to "終了"; decide quits.
-    Run r = runHeadless("90 tap X\n95 tap Z\n500 dump\n");
+    RunResult r = runHeadless("90 tap X\n95 tap Z\n500 dump\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("frames=97 exit=0"), std::string::npos) << r.out;
 }
 
 TEST(HeadlessRunner, FramesOptionBoundsTheRun) {
     TempWorkDir dir;
-    Run r = runHeadless("1000 dump\n", "--frames 20");
+    RunResult r = runHeadless("1000 dump\n", "--frames 20");
     EXPECT_NE(r.out.find("frames=20 exit=0"), std::string::npos) << r.out;
 }
 
@@ -108,7 +108,7 @@ TEST(HeadlessRunner, BadScriptsAreRefusedWithTheLine) {
         {"3 jump\n", "unknown command"},
     };
     for (const Case& c : cases) {
-        Run r = runHeadless(c.script);
+        RunResult r = runHeadless(c.script);
         EXPECT_EQ(r.status, 2) << c.script;
         EXPECT_NE(readAll("stderr.txt").find(c.message), std::string::npos) << c.script << readAll("stderr.txt");
     }
@@ -116,7 +116,7 @@ TEST(HeadlessRunner, BadScriptsAreRefusedWithTheLine) {
 
 TEST(HeadlessRunner, PadAndRemoteCommandsAreAccepted) {
     TempWorkDir dir;
-    Run r = runHeadless("0 pad connect\n0 remote connect\n2 pad tap START 2\n3 remote tap TWO\n"
+    RunResult r = runHeadless("0 pad connect\n0 remote connect\n2 pad tap START 2\n3 remote tap TWO\n"
                         "4 remote accel 0 0.04 -1.2\n6 pad disconnect\n7 remote disconnect\n8 end\n");
     EXPECT_EQ(r.status, 0) << readAll("stderr.txt");
     EXPECT_NE(r.out.find("frames=9 exit=0"), std::string::npos) << r.out;

@@ -1,0 +1,966 @@
+// Window, renderer, back buffer, images and drawing over SDL2. Everything is drawn into a
+// 640 x 480 render-target texture; the flip scales it into the window with black bars.
+#include "platform/graphics.h"
+
+#include "platform/archive.h"
+#include "platform/clock.h"
+#include "platform/headless.h"
+#include "platform/platform_sdl.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int HandleIndexBits = 20;
+constexpr int GameIconResource = 107;
+
+struct SharedTexture {
+    SDL_Texture* texture; // with the image's alpha
+    SDL_Texture* opaque;  // the same pixels fully opaque; null when the image has no transparency
+    int width, height;
+    int refs;
+    bool target; // an off-screen image that screen captures draw into
+};
+
+struct ImageSlot {
+    bool used;
+    uint32_t generation;
+    SharedTexture* shared;
+    SDL_Rect src;
+};
+
+struct GraphicsState {
+    std::string title;
+    int iconResource;
+    bool windowed = true;
+
+    bool started;
+    bool unseen; // the offscreen or dummy driver: the window shows nowhere
+    bool closed;
+    bool minimized;
+    bool focusLost;
+    SDL_Window* window;
+    SDL_Renderer* renderer;
+    SDL_Texture* backBuffer;
+    std::string rendererName;
+
+    BlendMode blend = BlendMode::None;
+    int strength = 255;
+    int bright[3] = {255, 255, 255};
+    bool bilinear;
+
+    std::vector<ImageSlot> images;
+};
+GraphicsState g;
+
+int clamp255(int v) {
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+std::string localPath(const char* path) {
+    std::string p = path ? path : "";
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+}
+
+// ---- images and handles ----
+
+ImageSlot* imageOf(int handle) {
+    if (handle <= 0 || !g.started) return nullptr;
+    uint32_t index = uint32_t(handle) & ((1u << HandleIndexBits) - 1);
+    uint32_t generation = uint32_t(handle) >> HandleIndexBits;
+    if (index == 0 || index > g.images.size()) return nullptr;
+    ImageSlot& s = g.images[index - 1];
+    return s.used && s.generation == generation ? &s : nullptr;
+}
+
+int newImageHandle(SharedTexture* shared, SDL_Rect src) {
+    size_t index = 0;
+    while (index < g.images.size() && g.images[index].used)
+        ++index;
+    if (index == g.images.size()) {
+        if (index + 1 >= (1u << HandleIndexBits)) return 0;
+        g.images.emplace_back();
+    }
+    ImageSlot& s = g.images[index];
+    s.used = true;
+    s.generation = (s.generation + 1) & ((1u << (31 - HandleIndexBits)) - 1);
+    if (s.generation == 0) s.generation = 1;
+    s.shared = shared;
+    s.src = src;
+    shared->refs += 1;
+    return int((s.generation << HandleIndexBits) | uint32_t(index + 1));
+}
+
+void releaseShared(SharedTexture* shared) {
+    if (--shared->refs > 0) return;
+    if (shared->texture) SDL_DestroyTexture(shared->texture);
+    if (shared->opaque) SDL_DestroyTexture(shared->opaque);
+    delete shared;
+}
+
+SDL_Texture* textureFor(const ImageSlot& s, bool transparent) {
+    return transparent || !s.shared->opaque ? s.shared->texture : s.shared->opaque;
+}
+
+SharedTexture* loadShared(const char* assetPath) {
+    if (!g.started || !assetPath) return nullptr;
+    std::vector<uint8_t> bytes;
+    if (!readAsset(assetPath, bytes) || bytes.empty()) return nullptr;
+    SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
+    if (!loaded) {
+        std::fprintf(stderr, "platform: cannot read image %s: %s\n", assetPath, IMG_GetError());
+        return nullptr;
+    }
+    SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!surface) return nullptr;
+
+    bool hasTransparency = false;
+    SDL_LockSurface(surface);
+    for (int y = 0; y < surface->h && !hasTransparency; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                                size_t(y) * size_t(surface->pitch));
+        for (int x = 0; x < surface->w; ++x)
+            if ((row[x] >> 24) != 0xFF) {
+                hasTransparency = true;
+                break;
+            }
+    }
+    SDL_UnlockSurface(surface);
+
+    auto* shared = new SharedTexture{};
+    shared->width = surface->w;
+    shared->height = surface->h;
+    shared->texture = SDL_CreateTextureFromSurface(g.renderer, surface);
+    if (shared->texture && hasTransparency) {
+        // Drawn without transparency, an image shows its colours and ignores its alpha.
+        SDL_LockSurface(surface);
+        for (int y = 0; y < surface->h; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                        size_t(y) * size_t(surface->pitch));
+            for (int x = 0; x < surface->w; ++x)
+                row[x] |= 0xFF000000u;
+        }
+        SDL_UnlockSurface(surface);
+        shared->opaque = SDL_CreateTextureFromSurface(g.renderer, surface);
+    }
+    SDL_FreeSurface(surface);
+    if (!shared->texture || (hasTransparency && !shared->opaque)) {
+        std::fprintf(stderr, "platform: cannot make texture for %s: %s\n", assetPath, SDL_GetError());
+        shared->refs = 1;
+        releaseShared(shared);
+        return nullptr;
+    }
+    return shared;
+}
+
+// ---- draw state ----
+
+void setScaleMode(SDL_Texture* t, SDL_ScaleMode mode) {
+    SDL_ScaleMode current;
+    if (SDL_GetTextureScaleMode(t, &current) == 0 && current == mode) return;
+    // The mode is a texture setting that the renderer reads when it runs its queue: draws already
+    // queued with the old mode must run first.
+    SDL_RenderFlush(g.renderer);
+    SDL_SetTextureScaleMode(t, mode);
+}
+
+bool blendShowsNothing() {
+    return g.blend != BlendMode::None && g.strength == 0;
+}
+
+bool applyShapeState(uint32_t color) {
+    if (blendShowsNothing()) return false;
+    int r = int((color >> 16) & 255) * g.bright[0] / 255;
+    int gr = int((color >> 8) & 255) * g.bright[1] / 255;
+    int b = int(color & 255) * g.bright[2] / 255;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    int alpha = 255;
+    if (g.blend == BlendMode::Alpha) mode = SDL_BLENDMODE_BLEND, alpha = g.strength;
+    if (g.blend == BlendMode::Add) mode = SDL_BLENDMODE_ADD, alpha = g.strength;
+    SDL_SetRenderDrawBlendMode(g.renderer, mode);
+    SDL_SetRenderDrawColor(g.renderer, Uint8(r), Uint8(gr), Uint8(b), Uint8(alpha));
+    return true;
+}
+
+void fillRect(int x, int y, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    SDL_Rect r{x, y, w, h};
+    SDL_RenderFillRect(g.renderer, &r);
+}
+
+// ---- the 3D view ----
+
+// The eye sits where the z = 0 plane shows one unit per pixel with a 60 degree vertical view.
+constexpr float Focal = 415.692193f; // 240 / tan(30 degrees)
+constexpr float EyeZ = -Focal;
+constexpr float NearDistance = 8.0f;
+constexpr float StripRatio = 1.25f; // depth ratio within which affine texturing looks right
+constexpr int MaxStrips = 8;
+
+struct Point3 {
+    float x, y, z, r, g, b, a, u, v;
+};
+
+Point3 toPoint(const Vertex3D& v) {
+    return {v.x, v.y, v.z, float(v.r), float(v.g), float(v.b), float(v.a), v.u, v.v};
+}
+
+Point3 lerp(const Point3& p, const Point3& q, float t) {
+    return {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t,
+            p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t,
+            p.a + (q.a - p.a) * t, p.u + (q.u - p.u) * t, p.v + (q.v - p.v) * t};
+}
+
+float depthOf(const Point3& p) {
+    return p.z - EyeZ;
+}
+
+struct GeometryTarget {
+    std::vector<SDL_Vertex> vertices;
+    float uScale, uOffset, vScale, vOffset; // image u, v to texture coordinates
+    float colorScale[3];
+    float alphaScale;
+};
+
+SDL_Vertex project(const Point3& p, const GeometryTarget& t) {
+    float d = depthOf(p);
+    SDL_Vertex v;
+    v.position.x = 320.0f + (p.x - 320.0f) * Focal / d;
+    v.position.y = 240.0f - (p.y - 240.0f) * Focal / d;
+    auto channel = [](float c, float scale) {
+        float x = c * scale;
+        return Uint8(x <= 0 ? 0 : x >= 255 ? 255 : int(x + 0.5f));
+    };
+    v.color = {channel(p.r, t.colorScale[0]), channel(p.g, t.colorScale[1]), channel(p.b, t.colorScale[2]),
+               channel(p.a, t.alphaScale)};
+    v.tex_coord.x = t.uOffset + p.u * t.uScale;
+    v.tex_coord.y = t.vOffset + p.v * t.vScale;
+    return v;
+}
+
+// Cuts away what lies behind the near plane, then projects what is left.
+void emitClipped(const Point3& a, const Point3& b, const Point3& c, GeometryTarget& t) {
+    const Point3* in[3] = {&a, &b, &c};
+    Point3 poly[4];
+    int n = 0;
+    for (int i = 0; i < 3; ++i) {
+        const Point3& cur = *in[i];
+        const Point3& nxt = *in[(i + 1) % 3];
+        float dc = depthOf(cur) - NearDistance, dn = depthOf(nxt) - NearDistance;
+        if (dc >= 0) poly[n++] = cur;
+        if ((dc >= 0) != (dn >= 0)) poly[n++] = lerp(cur, nxt, dc / (dc - dn));
+    }
+    for (int k = 1; k + 1 < n; ++k) {
+        t.vertices.push_back(project(poly[0], t));
+        t.vertices.push_back(project(poly[k], t));
+        t.vertices.push_back(project(poly[k + 1], t));
+    }
+}
+
+float nearClamped(float d) {
+    return d < NearDistance ? NearDistance : d;
+}
+
+// A lone triangle spanning much depth is split into four until each part looks right.
+void emitTriangle(const Point3& a, const Point3& b, const Point3& c, GeometryTarget& t, int levels) {
+    float da = nearClamped(depthOf(a)), db = nearClamped(depthOf(b)), dc = nearClamped(depthOf(c));
+    float lo = std::min({da, db, dc}), hi = std::max({da, db, dc});
+    if (levels > 0 && hi > lo * StripRatio) {
+        Point3 ab = lerp(a, b, 0.5f), bc = lerp(b, c, 0.5f), ca = lerp(c, a, 0.5f);
+        emitTriangle(a, ab, ca, t, levels - 1);
+        emitTriangle(ab, b, bc, t, levels - 1);
+        emitTriangle(ca, bc, c, t, levels - 1);
+        emitTriangle(ab, bc, ca, t, levels - 1);
+        return;
+    }
+    emitClipped(a, b, c, t);
+}
+
+bool samePoint(const Point3& p, const Point3& q) {
+    return std::fabs(p.x - q.x) < 1e-3f && std::fabs(p.y - q.y) < 1e-3f && std::fabs(p.z - q.z) < 1e-3f &&
+           p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a && std::fabs(p.u - q.u) < 1e-5f &&
+           std::fabs(p.v - q.v) < 1e-5f;
+}
+
+// Two triangles that share an edge and form a parallelogram are drawn as one quad cut into strips
+// across its depth, each strip spanning the same depth ratio, so the affine texture mapping of
+// SDL_RenderGeometry stays close to perspective-correct.
+bool emitQuad(const Point3* first, const Point3* second, GeometryTarget& t) {
+    int unsharedFirst = -1, sharedCount = 0, unsharedSecond = -1;
+    for (int i = 0; i < 3; ++i) {
+        bool shared = false;
+        for (int j = 0; j < 3; ++j)
+            shared = shared || samePoint(first[i], second[j]);
+        if (shared)
+            ++sharedCount;
+        else
+            unsharedFirst = i;
+    }
+    for (int j = 0; j < 3; ++j) {
+        bool shared = false;
+        for (int i = 0; i < 3; ++i)
+            shared = shared || samePoint(first[i], second[j]);
+        if (!shared) unsharedSecond = j;
+    }
+    if (sharedCount != 2 || unsharedFirst < 0 || unsharedSecond < 0) return false;
+    const Point3& p = first[unsharedFirst];
+    const Point3& s1 = first[(unsharedFirst + 1) % 3];
+    const Point3& s2 = first[(unsharedFirst + 2) % 3];
+    const Point3& q = second[unsharedSecond];
+    // Opposite corner of the parallelogram: every attribute must follow, or the quad is not flat.
+    Point3 expect{s1.x + s2.x - p.x, s1.y + s2.y - p.y, s1.z + s2.z - p.z,
+                  s1.r + s2.r - p.r, s1.g + s2.g - p.g, s1.b + s2.b - p.b,
+                  s1.a + s2.a - p.a, s1.u + s2.u - p.u, s1.v + s2.v - p.v};
+    float extent = std::fabs(s1.x - p.x) + std::fabs(s1.y - p.y) + std::fabs(s1.z - p.z) +
+                   std::fabs(s2.x - p.x) + std::fabs(s2.y - p.y) + std::fabs(s2.z - p.z);
+    float tol = 1e-3f * (1.0f + extent);
+    if (std::fabs(expect.x - q.x) > tol || std::fabs(expect.y - q.y) > tol ||
+        std::fabs(expect.z - q.z) > tol || std::fabs(expect.r - q.r) > 0.51f ||
+        std::fabs(expect.g - q.g) > 0.51f || std::fabs(expect.b - q.b) > 0.51f ||
+        std::fabs(expect.a - q.a) > 0.51f || std::fabs(expect.u - q.u) > 1e-4f ||
+        std::fabs(expect.v - q.v) > 1e-4f)
+        return false;
+
+    // Corner (i, j) of the quad: i along p -> s1, j along p -> s2. Strips run across the direction
+    // in which depth changes most.
+    float alongFirst = std::fabs(depthOf(s1) - depthOf(p));
+    float alongSecond = std::fabs(depthOf(s2) - depthOf(p));
+    bool cutFirst = alongFirst >= alongSecond;
+    const Point3& a = p;
+    const Point3& b = cutFirst ? s1 : s2; // the cut direction
+    const Point3& c = cutFirst ? s2 : s1; // the other direction
+    const Point3& d = q;                  // b + c - a
+
+    float other = (depthOf(c) - depthOf(a)) * 0.5f;
+    float d0 = depthOf(a) + other, d1 = depthOf(b) + other;
+    float lo = nearClamped(std::min(d0, d1)), hi = nearClamped(std::max(d0, d1));
+    float cuts[MaxStrips + 3];
+    int cutCount = 0;
+    cuts[cutCount++] = 0.0f;
+    if (hi > lo * StripRatio && std::fabs(d1 - d0) > 1e-3f) {
+        int strips = int(std::ceil(std::log(hi / lo) / std::log(StripRatio)));
+        strips = std::clamp(strips, 1, MaxStrips);
+        for (int k = 0; k <= strips; ++k) {
+            float depth = lo * std::pow(hi / lo, float(k) / float(strips));
+            float at = (depth - d0) / (d1 - d0);
+            if (at > 0.0f && at < 1.0f) cuts[cutCount++] = at;
+        }
+    }
+    cuts[cutCount++] = 1.0f;
+    for (int i = 1; i < cutCount; ++i) // a handful of values: insertion sort
+        for (int j = i; j > 0 && cuts[j - 1] > cuts[j]; --j)
+            std::swap(cuts[j - 1], cuts[j]);
+    for (int k = 0; k + 1 < cutCount; ++k) {
+        if (cuts[k + 1] - cuts[k] < 1e-5f) continue;
+        Point3 a0 = lerp(a, b, cuts[k]), a1 = lerp(a, b, cuts[k + 1]);
+        Point3 c0 = lerp(c, d, cuts[k]), c1 = lerp(c, d, cuts[k + 1]);
+        emitClipped(a0, a1, c0, t);
+        emitClipped(a1, c1, c0, t);
+    }
+    return true;
+}
+
+// ---- the window ----
+
+// The game's icon, drawn here: an orange cat's head with dark outline, eyes and a pink nose.
+SDL_Surface* makeGameIcon() {
+    constexpr int S = 32;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, S, S, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return nullptr;
+    auto inside = [](int x, int y) {
+        float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+        float ex = (fx - 16.0f) / 13.0f, ey = (fy - 19.0f) / 11.0f;
+        if (ex * ex + ey * ey <= 1.0f) return true;
+        // Ears: triangles rising from the head's top corners.
+        auto triangle = [&](float ax, float ay, float bx, float by, float cx, float cy) {
+            float d1 = (fx - bx) * (ay - by) - (ax - bx) * (fy - by);
+            float d2 = (fx - cx) * (by - cy) - (bx - cx) * (fy - cy);
+            float d3 = (fx - ax) * (cy - ay) - (cx - ax) * (fy - ay);
+            bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
+            return !(neg && pos);
+        };
+        return triangle(4, 14, 7, 1, 15, 10) || triangle(28, 14, 25, 1, 17, 10);
+    };
+    SDL_LockSurface(icon);
+    for (int y = 0; y < S; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(icon->pixels) +
+                                                size_t(y) * size_t(icon->pitch));
+        for (int x = 0; x < S; ++x) {
+            uint32_t c = 0;
+            if (inside(x, y)) {
+                bool edge = x == 0 || y == 0 || x == S - 1 || y == S - 1 || !inside(x - 1, y) ||
+                            !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+                c = edge ? 0xFF3C1E0Au : 0xFFF0A03Cu;
+                if (!edge && y >= 5 && y <= 9 && ((x >= 7 && x <= 10) || (x >= 21 && x <= 24)))
+                    c = 0xFFF8D890u; // inner ears
+                if (y >= 16 && y <= 19 && (x == 10 || x == 11 || x == 20 || x == 21)) c = 0xFF202020u;
+                if ((y == 22 && x >= 15 && x <= 16) || (y == 23 && x == 15)) c = 0xFFF07890u;
+            }
+            row[x] = c;
+        }
+    }
+    SDL_UnlockSurface(icon);
+    return icon;
+}
+
+void applyIcon() {
+    if (!g.window || g.iconResource != GameIconResource) return;
+    if (SDL_Surface* icon = makeGameIcon()) {
+        SDL_SetWindowIcon(g.window, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
+// Windowed starts at twice the size, or smaller when the desktop has no room for that.
+int windowScale() {
+    SDL_Rect usable;
+    int display = g.window ? SDL_GetWindowDisplayIndex(g.window) : 0;
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) return 2;
+    if (usable.w >= ScreenWidth * 2 && usable.h >= ScreenHeight * 2) return 2;
+    return 1;
+}
+
+void applyWindowMode() {
+    if (!g.window || headlessActive()) return;
+    if (g.windowed) {
+        SDL_SetWindowFullscreen(g.window, 0);
+        int scale = windowScale();
+        SDL_SetWindowSize(g.window, ScreenWidth * scale, ScreenHeight * scale);
+        SDL_SetWindowPosition(g.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    } else {
+        SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+}
+
+void destroyVideo() {
+    if (g.backBuffer) SDL_DestroyTexture(g.backBuffer);
+    if (g.renderer) SDL_DestroyRenderer(g.renderer);
+    if (g.window) SDL_DestroyWindow(g.window);
+    g.backBuffer = nullptr;
+    g.renderer = nullptr;
+    g.window = nullptr;
+}
+
+int renderDriverIndex(const char* name) {
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::strcmp(info.name, name) == 0) return i;
+    }
+    return -1;
+}
+
+// A renderer that can draw into textures, and the back buffer.
+bool makeRenderer(int driverIndex, Uint32 flags) {
+    g.renderer = SDL_CreateRenderer(g.window, driverIndex, flags);
+    if (!g.renderer) return false;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(g.renderer, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE)) {
+        g.backBuffer = SDL_CreateTexture(g.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                         ScreenWidth, ScreenHeight);
+        if (g.backBuffer) {
+            g.rendererName = info.name;
+            return true;
+        }
+    }
+    SDL_DestroyRenderer(g.renderer);
+    g.renderer = nullptr;
+    return false;
+}
+
+bool makeWindow() {
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    int w = ScreenWidth, h = ScreenHeight;
+    if (!headlessActive()) {
+        if (!g.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        int scale = windowScale();
+        w *= scale;
+        h *= scale;
+    }
+    g.window = SDL_CreateWindow(g.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    return g.window != nullptr;
+}
+
+bool startVideoHeadless() {
+    // SDL_VIDEODRIVER in the environment takes precedence, which is how the fallback is exercised.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        bool dummy = std::strcmp(SDL_GetCurrentVideoDriver(), "dummy") == 0;
+        if (makeWindow()) {
+            if (!dummy && makeRenderer(renderDriverIndex("opengl"), 0)) return true;
+            if (dummy && makeRenderer(renderDriverIndex("software"), SDL_RENDERER_SOFTWARE)) return true;
+        }
+        std::fprintf(stderr, "platform: offscreen drawing unavailable (%s), using the software renderer\n",
+                     SDL_GetError());
+        destroyVideo();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (makeWindow() && makeRenderer(renderDriverIndex("software"), SDL_RENDERER_SOFTWARE)) return true;
+    destroyVideo();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+}
+
+bool startVideo() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    // SDL falls back to its drawing-only drivers when there is no display; a game needs a screen.
+    if ((!chosen || !*chosen) && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_SetError("no display available");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    if (makeWindow()) {
+        if (makeRenderer(-1, 0)) return true;
+        if (makeRenderer(renderDriverIndex("software"), SDL_RENDERER_SOFTWARE)) return true;
+    }
+    destroyVideo();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+}
+
+void handleEvent(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+        g.closed = true;
+        break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            g.closed = true;
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            g.minimized = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+            g.minimized = false;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            g.focusLost = false;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            g.focusLost = true;
+            releaseRealKeys();
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+    handleDeviceEvent(e);
+    handleAudioEvent(e);
+}
+
+} // namespace
+
+// ---- shared with text.cpp ----
+
+SDL_Renderer* platformRenderer() {
+    return g.started ? g.renderer : nullptr;
+}
+
+bool applyTextureDrawState(SDL_Texture* texture, bool transparent) {
+    if (blendShowsNothing()) return false;
+    SDL_BlendMode mode = transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+    int alpha = 255;
+    if (g.blend == BlendMode::Alpha) mode = SDL_BLENDMODE_BLEND, alpha = g.strength;
+    if (g.blend == BlendMode::Add) mode = SDL_BLENDMODE_ADD, alpha = g.strength;
+    SDL_SetTextureBlendMode(texture, mode);
+    SDL_SetTextureAlphaMod(texture, Uint8(alpha));
+    SDL_SetTextureColorMod(texture, Uint8(g.bright[0]), Uint8(g.bright[1]), Uint8(g.bright[2]));
+    setScaleMode(texture, g.bilinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    return true;
+}
+
+// ---- window and frame ----
+
+void setWindowTitle(const char* utf8Title) {
+    g.title = utf8Title ? utf8Title : "";
+    if (g.window) SDL_SetWindowTitle(g.window, g.title.c_str());
+}
+
+void setWindowIconResource(int resourceId) {
+    g.iconResource = resourceId;
+    applyIcon();
+}
+
+void chooseWindowMode(bool windowed) {
+    g.windowed = windowed;
+}
+
+bool startLibrary() {
+    if (g.started) return true;
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    bool ok = headlessActive() ? startVideoHeadless() : startVideo();
+    if (!ok) {
+        std::fprintf(stderr, "platform: cannot open the game window: %s\n", SDL_GetError());
+        SDL_Quit();
+        return false;
+    }
+    g.started = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    g.unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    g.closed = false;
+    g.minimized = false;
+    g.focusLost = false;
+    headlessSettings().closeRequested = false;
+    g.blend = BlendMode::None;
+    g.strength = 255;
+    g.bright[0] = g.bright[1] = g.bright[2] = 255;
+    g.bilinear = false;
+    applyIcon();
+    SDL_SetRenderTarget(g.renderer, g.backBuffer);
+    clearScreen();
+
+    IMG_Init(IMG_INIT_PNG);
+    startText();
+    startAudio();
+    startDevices();
+    if (!headlessActive()) seedRandom(uint32_t(SDL_GetPerformanceCounter()));
+    return true;
+}
+
+void shutdownLibrary() {
+    if (!g.started) return;
+    stopDevices();
+    stopAudio();
+    stopText();
+    for (ImageSlot& s : g.images)
+        if (s.used) releaseShared(s.shared);
+    g.images.clear();
+    destroyVideo();
+    g.rendererName.clear();
+    g.started = false;
+    IMG_Quit();
+    SDL_Quit();
+}
+
+bool libraryStarted() {
+    return g.started;
+}
+
+void changeWindowMode(bool windowed) {
+    g.windowed = windowed;
+    applyWindowMode();
+}
+
+bool pumpMessages() {
+    if (!g.started) return !(g.closed || headlessSettings().closeRequested);
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        handleEvent(e);
+    if (headlessActive()) {
+        if (headlessSettings().closeRequested) g.closed = true;
+        return !g.closed;
+    }
+    if (!g.closed && (g.minimized || g.focusLost)) {
+        // In the background the game stands still and quiet until it is brought back.
+        pauseAudio(true);
+        while (!g.closed && (g.minimized || g.focusLost))
+            if (SDL_WaitEvent(&e)) handleEvent(e);
+        pauseAudio(false);
+    }
+    return !g.closed;
+}
+
+void clearScreen() {
+    if (!g.started) return;
+    SDL_SetRenderDrawBlendMode(g.renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g.renderer);
+}
+
+void flipScreen() {
+    if (!g.started) return;
+    drawDebugOverlay();
+    if (g.unseen) {
+        // Nobody can see the window: the frame stays in the back buffer, where it is read, and the
+        // copy into the window (a full-screen pass, costly in llvmpipe) is left out.
+        SDL_RenderFlush(g.renderer);
+        return;
+    }
+    SDL_SetRenderTarget(g.renderer, nullptr);
+    SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g.renderer);
+    int ow = ScreenWidth, oh = ScreenHeight;
+    SDL_GetRendererOutputSize(g.renderer, &ow, &oh);
+    double scale = std::min(double(ow) / ScreenWidth, double(oh) / ScreenHeight);
+    SDL_Rect dst;
+    dst.w = int(ScreenWidth * scale + 0.5);
+    dst.h = int(ScreenHeight * scale + 0.5);
+    dst.x = (ow - dst.w) / 2;
+    dst.y = (oh - dst.h) / 2;
+    bool whole = std::fabs(scale - std::round(scale)) < 1e-9;
+    SDL_SetTextureBlendMode(g.backBuffer, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(g.backBuffer, 255, 255, 255);
+    SDL_SetTextureAlphaMod(g.backBuffer, 255);
+    setScaleMode(g.backBuffer, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_RenderCopy(g.renderer, g.backBuffer, nullptr, &dst);
+    SDL_RenderPresent(g.renderer);
+    SDL_SetRenderTarget(g.renderer, g.backBuffer);
+}
+
+// ---- images ----
+
+int loadImage(const char* assetPath) {
+    SharedTexture* shared = loadShared(assetPath);
+    if (!shared) return 0;
+    int handle = newImageHandle(shared, SDL_Rect{0, 0, shared->width, shared->height});
+    if (!handle) {
+        shared->refs = 1;
+        releaseShared(shared);
+    }
+    return handle;
+}
+
+bool loadImageCells(const char* assetPath, int count, int across, int down, int cellW, int cellH, int* out) {
+    if (!out || count <= 0) return false;
+    for (int i = 0; i < count; ++i)
+        out[i] = 0;
+    if (across <= 0 || down <= 0 || cellW <= 0 || cellH <= 0) return false;
+    SharedTexture* shared = loadShared(assetPath);
+    if (!shared) return false;
+    shared->refs = 1; // held while the cells are made
+    for (int i = 0; i < count; ++i) {
+        int col = i % across, row = i / across;
+        SDL_Rect src{col * cellW, row * cellH, cellW, cellH};
+        if (row >= down || src.x + src.w > shared->width || src.y + src.h > shared->height) continue;
+        out[i] = newImageHandle(shared, src);
+    }
+    releaseShared(shared);
+    return true;
+}
+
+void deleteImage(int image) {
+    ImageSlot* s = imageOf(image);
+    if (!s) return;
+    releaseShared(s->shared);
+    s->used = false;
+    s->shared = nullptr;
+}
+
+bool imageSize(int image, int* width, int* height) {
+    ImageSlot* s = imageOf(image);
+    if (!s) return false;
+    if (width) *width = s->src.w;
+    if (height) *height = s->src.h;
+    return true;
+}
+
+int makeScreenImage(int width, int height) {
+    if (!g.started || width <= 0 || height <= 0) return 0;
+    SDL_Texture* t =
+        SDL_CreateTexture(g.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!t) return 0;
+    SDL_SetRenderTarget(g.renderer, t);
+    SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g.renderer);
+    SDL_SetRenderTarget(g.renderer, g.backBuffer);
+    auto* shared = new SharedTexture{t, nullptr, width, height, 0, true};
+    int handle = newImageHandle(shared, SDL_Rect{0, 0, width, height});
+    if (!handle) {
+        shared->refs = 1;
+        releaseShared(shared);
+    }
+    return handle;
+}
+
+void captureScreen(int x1, int y1, int x2, int y2, int image) {
+    ImageSlot* s = imageOf(image);
+    if (!s || !s->shared->target) return;
+    SDL_Rect want{x1, y1, x2 - x1, y2 - y1};
+    SDL_Rect screen{0, 0, ScreenWidth, ScreenHeight};
+    SDL_Rect src;
+    if (!SDL_IntersectRect(&want, &screen, &src)) return;
+    SDL_Rect dst{s->src.x + src.x - x1, s->src.y + src.y - y1, src.w, src.h};
+    SDL_SetRenderTarget(g.renderer, s->shared->texture);
+    SDL_SetTextureBlendMode(g.backBuffer, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(g.backBuffer, 255, 255, 255);
+    SDL_SetTextureAlphaMod(g.backBuffer, 255);
+    setScaleMode(g.backBuffer, SDL_ScaleModeNearest);
+    SDL_RenderCopy(g.renderer, g.backBuffer, &src, &dst);
+    SDL_SetRenderTarget(g.renderer, g.backBuffer);
+}
+
+// ---- drawing ----
+
+void drawImage(int x, int y, int image, bool transparent) {
+    ImageSlot* s = imageOf(image);
+    if (!s) return;
+    SDL_Texture* t = textureFor(*s, transparent);
+    if (!applyTextureDrawState(t, transparent)) return;
+    SDL_Rect dst{x, y, s->src.w, s->src.h};
+    SDL_RenderCopy(g.renderer, t, &s->src, &dst);
+}
+
+void drawImageRotated(float cx, float cy, double scale, double angle, int image, bool transparent,
+                      bool mirrored) {
+    ImageSlot* s = imageOf(image);
+    if (!s || scale == 0.0 || !std::isfinite(scale) || !std::isfinite(angle)) return;
+    double degrees = angle * 180.0 / M_PI;
+    if (scale < 0) { // a negative scale turns the picture over both axes: half a turn
+        scale = -scale;
+        degrees += 180.0;
+    }
+    SDL_Texture* t = textureFor(*s, transparent);
+    if (!applyTextureDrawState(t, transparent)) return;
+    float w = float(s->src.w * scale), h = float(s->src.h * scale);
+    SDL_FRect dst{cx - w * 0.5f, cy - h * 0.5f, w, h};
+    SDL_RenderCopyExF(g.renderer, t, &s->src, &dst, degrees, nullptr,
+                      mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+}
+
+void drawImageStretched(int x1, int y1, int x2, int y2, int image, bool transparent) {
+    ImageSlot* s = imageOf(image);
+    if (!s || x1 == x2 || y1 == y2) return;
+    SDL_Texture* t = textureFor(*s, transparent);
+    if (!applyTextureDrawState(t, transparent)) return;
+    int flip = SDL_FLIP_NONE;
+    if (x2 < x1) std::swap(x1, x2), flip |= SDL_FLIP_HORIZONTAL;
+    if (y2 < y1) std::swap(y1, y2), flip |= SDL_FLIP_VERTICAL;
+    SDL_Rect dst{x1, y1, x2 - x1, y2 - y1};
+    SDL_RenderCopyEx(g.renderer, t, &s->src, &dst, 0.0, nullptr, SDL_RendererFlip(flip));
+}
+
+void drawBox(int x1, int y1, int x2, int y2, uint32_t color, bool filled) {
+    if (!g.started) return;
+    if (x2 < x1) std::swap(x1, x2);
+    if (y2 < y1) std::swap(y1, y2);
+    if (x1 == x2 || y1 == y2 || !applyShapeState(color)) return;
+    int w = x2 - x1, h = y2 - y1;
+    if (filled || w <= 2 || h <= 2) {
+        fillRect(x1, y1, w, h);
+        return;
+    }
+    // Four edges that do not overlap, so a blended outline has even corners.
+    fillRect(x1, y1, w, 1);
+    fillRect(x1, y2 - 1, w, 1);
+    fillRect(x1, y1 + 1, 1, h - 2);
+    fillRect(x2 - 1, y1 + 1, 1, h - 2);
+}
+
+void drawLine(int x1, int y1, int x2, int y2, uint32_t color) {
+    if (!g.started || (x1 == x2 && y1 == y2) || !applyShapeState(color)) return;
+    // The end point is not drawn, as in the game's line drawing.
+    if (y1 == y2) {
+        fillRect(x2 > x1 ? x1 : x2 + 1, y1, std::abs(x2 - x1), 1);
+        return;
+    }
+    if (x1 == x2) {
+        fillRect(x1, y2 > y1 ? y1 : y2 + 1, 1, std::abs(y2 - y1));
+        return;
+    }
+    std::vector<SDL_Point> points;
+    int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+    int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+    int err = dx + dy, x = x1, y = y1;
+    while (x != x2 || y != y2) {
+        points.push_back(SDL_Point{x, y});
+        int e2 = 2 * err;
+        if (e2 >= dy) err += dy, x += sx;
+        if (e2 <= dx) err += dx, y += sy;
+    }
+    SDL_RenderDrawPoints(g.renderer, points.data(), int(points.size()));
+}
+
+void drawPixel(int x, int y, uint32_t color) {
+    if (!g.started || !applyShapeState(color)) return;
+    fillRect(x, y, 1, 1);
+}
+
+void setBlendMode(BlendMode mode, int strength) {
+    g.blend = mode;
+    g.strength = clamp255(strength);
+}
+
+void setDrawBrightness(int r, int gr, int b) {
+    g.bright[0] = clamp255(r);
+    g.bright[1] = clamp255(gr);
+    g.bright[2] = clamp255(b);
+}
+
+void setBilinearFiltering(bool bilinear) {
+    g.bilinear = bilinear;
+}
+
+void drawTriangles3D(const Vertex3D* vertices, int count, int image, bool transparent) {
+    ImageSlot* s = imageOf(image);
+    if (!s || !vertices || count < 3) return;
+    SDL_Texture* texture = textureFor(*s, transparent);
+    if (!applyTextureDrawState(texture, transparent)) return;
+    // Brightness and strength go into the vertex colours.
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+
+    static GeometryTarget t;
+    t.vertices.clear();
+    t.uScale = float(s->src.w) / float(s->shared->width);
+    t.uOffset = float(s->src.x) / float(s->shared->width);
+    t.vScale = float(s->src.h) / float(s->shared->height);
+    t.vOffset = float(s->src.y) / float(s->shared->height);
+    for (int i = 0; i < 3; ++i)
+        t.colorScale[i] = float(g.bright[i]) / 255.0f;
+    t.alphaScale = g.blend == BlendMode::None ? 1.0f : float(g.strength) / 255.0f;
+
+    int triangles = count / 3;
+    for (int i = 0; i < triangles; ++i) {
+        Point3 first[3] = {toPoint(vertices[3 * i]), toPoint(vertices[3 * i + 1]),
+                           toPoint(vertices[3 * i + 2])};
+        if (i + 1 < triangles) {
+            Point3 second[3] = {toPoint(vertices[3 * i + 3]), toPoint(vertices[3 * i + 4]),
+                                toPoint(vertices[3 * i + 5])};
+            if (emitQuad(first, second, t)) {
+                ++i;
+                continue;
+            }
+        }
+        emitTriangle(first[0], first[1], first[2], t, 3);
+    }
+    if (!t.vertices.empty())
+        SDL_RenderGeometry(g.renderer, texture, t.vertices.data(), int(t.vertices.size()), nullptr, 0);
+}
+
+// ---- reading the back buffer ----
+
+bool readScreen(uint32_t* pixels640x480) {
+    if (!g.started || !pixels640x480) return false;
+    if (SDL_RenderReadPixels(g.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels640x480, ScreenWidth * 4) !=
+        0)
+        return false;
+    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i)
+        pixels640x480[i] |= 0xFF000000u;
+    return true;
+}
+
+bool saveScreenPng(const char* path) {
+    if (!g.started || !path) return false;
+    SDL_Surface* shot =
+        SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!shot) return false;
+    bool ok = shot->pitch == ScreenWidth * 4 && readScreen(static_cast<uint32_t*>(shot->pixels)) &&
+              IMG_SavePNG(shot, localPath(path).c_str()) == 0;
+    SDL_FreeSurface(shot);
+    return ok;
+}
+
+const char* rendererName() {
+    return g.rendererName.c_str();
+}

@@ -1,0 +1,300 @@
+// Text in the Japanese face found through fontconfig, drawn with SDL_ttf. Rendering a Japanese
+// string is slow, so every string drawn is kept as a texture in a bounded cache, least recently
+// used out first. Also the on-screen debug lines.
+#include "platform/graphics.h"
+#include "platform/platform_sdl.h"
+
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr int HandleIndexBits = 20;
+constexpr size_t CacheEntries = 512;
+constexpr size_t CacheBytes = 32u << 20;
+constexpr size_t MaxDebugLines = 24;
+constexpr int MinFontSize = 4, MaxFontSize = 200;
+
+// One opened size and type of the face; kept open until shut-down, since stages make their fonts
+// afresh on every load.
+struct Face {
+    int size;
+    int type;
+    TTF_Font* fill;
+    TTF_Font* edge; // the same face with a 1-pixel outline, for types with bit 0
+};
+
+struct FontSlot {
+    bool used;
+    uint32_t generation;
+    int face;
+};
+
+struct CachedText {
+    std::string key;
+    SDL_Texture* texture;
+    int width, height;
+    int offset; // the edge reaches one pixel beyond the glyphs
+};
+
+struct TextState {
+    bool started;
+    bool searched;
+    std::string facePath;
+    int faceIndex;
+    int defaultSize = 16;
+    int defaultType = 3;
+    std::vector<Face> faces;
+    std::vector<FontSlot> fonts;
+    std::list<CachedText> lru; // most recent first
+    std::unordered_map<std::string, std::list<CachedText>::iterator> cache;
+    size_t cacheBytes;
+    std::deque<std::string> debugLines;
+};
+TextState text;
+
+// The face with Japanese coverage: Noto Sans CJK JP on Debian, whatever fontconfig prefers elsewhere.
+void findFace() {
+    text.searched = true;
+    if (!FcInit()) return;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(":lang=ja"));
+    if (!pattern) return;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) {
+        std::fprintf(stderr, "platform: no font found, text will not be shown\n");
+        return;
+    }
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+        text.facePath = reinterpret_cast<const char*>(file);
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+        text.faceIndex = index;
+        FcLangSet* langs = nullptr;
+        if (FcPatternGetLangSet(match, FC_LANG, 0, &langs) != FcResultMatch || !langs ||
+            FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangDifferentLang)
+            std::fprintf(stderr, "platform: no Japanese font found, using %s\n", text.facePath.c_str());
+    }
+    FcPatternDestroy(match);
+}
+
+int faceFor(int size, int type) {
+    if (!text.started) return -1;
+    if (!text.searched) findFace();
+    if (text.facePath.empty()) return -1;
+    size = size < MinFontSize ? MinFontSize : size > MaxFontSize ? MaxFontSize : size;
+    type &= 3;
+    for (size_t i = 0; i < text.faces.size(); ++i)
+        if (text.faces[i].size == size && text.faces[i].type == type) return int(i);
+    Face f{size, type, nullptr, nullptr};
+    f.fill = TTF_OpenFontIndex(text.facePath.c_str(), size, text.faceIndex);
+    if (!f.fill) {
+        std::fprintf(stderr, "platform: cannot open font %s: %s\n", text.facePath.c_str(), TTF_GetError());
+        text.facePath.clear(); // the same would happen for every size
+        return -1;
+    }
+    if (type & 1) {
+        f.edge = TTF_OpenFontIndex(text.facePath.c_str(), size, text.faceIndex);
+        if (f.edge) TTF_SetFontOutline(f.edge, 1);
+    }
+    if (!(type & 2)) {
+        TTF_SetFontHinting(f.fill, TTF_HINTING_MONO);
+        if (f.edge) TTF_SetFontHinting(f.edge, TTF_HINTING_MONO);
+    }
+    text.faces.push_back(f);
+    return int(text.faces.size() - 1);
+}
+
+SDL_Surface* renderLine(TTF_Font* font, const char* utf8, bool antiAliased, uint32_t color) {
+    SDL_Color c{Uint8(color >> 16), Uint8(color >> 8), Uint8(color), 255};
+    SDL_Surface* s =
+        antiAliased ? TTF_RenderUTF8_Blended(font, utf8, c) : TTF_RenderUTF8_Solid(font, utf8, c);
+    if (!s) return nullptr;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(s);
+    if (argb) SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_BLEND);
+    return argb;
+}
+
+void evict() {
+    // The newest entry stays, however large: it is about to be drawn.
+    while (text.lru.size() > 1 && (text.lru.size() > CacheEntries || text.cacheBytes > CacheBytes)) {
+        CachedText& last = text.lru.back();
+        text.cacheBytes -= size_t(last.width) * size_t(last.height) * 4;
+        SDL_DestroyTexture(last.texture);
+        text.cache.erase(last.key);
+        text.lru.pop_back();
+    }
+}
+
+const CachedText* cachedText(int face, const char* utf8, uint32_t color, uint32_t edgeColor) {
+    const Face& f = text.faces[size_t(face)];
+    color &= 0xFFFFFF;
+    edgeColor = f.edge ? edgeColor & 0xFFFFFF : 0;
+    char head[48];
+    std::snprintf(head, sizeof head, "%d:%06x:%06x:", face, unsigned(color), unsigned(edgeColor));
+    std::string key = head;
+    key += utf8;
+    auto found = text.cache.find(key);
+    if (found != text.cache.end()) {
+        text.lru.splice(text.lru.begin(), text.lru, found->second);
+        return &*found->second;
+    }
+
+    bool antiAliased = (f.type & 2) != 0;
+    SDL_Surface* surface = renderLine(f.fill, utf8, antiAliased, color);
+    if (!surface) return nullptr;
+    int offset = 0;
+    if (f.edge) {
+        if (SDL_Surface* edge = renderLine(f.edge, utf8, antiAliased, edgeColor)) {
+            SDL_Rect at{1, 1, surface->w, surface->h};
+            SDL_BlitSurface(surface, nullptr, edge, &at);
+            SDL_FreeSurface(surface);
+            surface = edge;
+            offset = 1;
+        }
+    }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(platformRenderer(), surface);
+    CachedText entry{std::move(key), texture, surface->w, surface->h, offset};
+    SDL_FreeSurface(surface);
+    if (!texture) return nullptr;
+    text.lru.push_front(std::move(entry));
+    text.cache[text.lru.front().key] = text.lru.begin();
+    text.cacheBytes += size_t(text.lru.front().width) * size_t(text.lru.front().height) * 4;
+    const CachedText* result = &text.lru.front();
+    evict();
+    return result;
+}
+
+void drawWithFace(int x, int y, const char* utf8, uint32_t color, int face, uint32_t edgeColor) {
+    if (face < 0 || !utf8 || !*utf8 || !platformRenderer()) return;
+    const CachedText* t = cachedText(face, utf8, color, edgeColor);
+    if (!t || !applyTextureDrawState(t->texture, true)) return;
+    SDL_Rect dst{x - t->offset, y - t->offset, t->width, t->height};
+    SDL_RenderCopy(platformRenderer(), t->texture, nullptr, &dst);
+}
+
+FontSlot* fontOf(int handle) {
+    if (handle <= 0) return nullptr;
+    uint32_t index = uint32_t(handle) & ((1u << HandleIndexBits) - 1);
+    uint32_t generation = uint32_t(handle) >> HandleIndexBits;
+    if (index == 0 || index > text.fonts.size()) return nullptr;
+    FontSlot& f = text.fonts[index - 1];
+    return f.used && f.generation == generation ? &f : nullptr;
+}
+
+} // namespace
+
+void startText() {
+    if (text.started) return;
+    if (TTF_Init() != 0) {
+        std::fprintf(stderr, "platform: no text drawing: %s\n", TTF_GetError());
+        return;
+    }
+    text.started = true;
+}
+
+void stopText() {
+    for (CachedText& c : text.lru)
+        SDL_DestroyTexture(c.texture);
+    text.lru.clear();
+    text.cache.clear();
+    text.cacheBytes = 0;
+    for (Face& f : text.faces) {
+        if (f.fill) TTF_CloseFont(f.fill);
+        if (f.edge) TTF_CloseFont(f.edge);
+    }
+    text.faces.clear();
+    text.fonts.clear();
+    text.debugLines.clear();
+    if (text.started) TTF_Quit();
+    text.started = false;
+}
+
+void setDefaultFontSize(int size) {
+    text.defaultSize = size;
+}
+
+void setDefaultFontType(int type) {
+    text.defaultType = type;
+}
+
+int defaultFontSize() {
+    return text.defaultSize;
+}
+
+void drawText(int x, int y, const char* utf8, uint32_t color, uint32_t edgeColor) {
+    if (!platformRenderer()) return;
+    drawWithFace(x, y, utf8, color, faceFor(text.defaultSize, text.defaultType), edgeColor);
+}
+
+int createFont(int size, int type) {
+    int face = faceFor(size, type);
+    if (face < 0) return 0;
+    size_t index = 0;
+    while (index < text.fonts.size() && text.fonts[index].used)
+        ++index;
+    if (index == text.fonts.size()) {
+        if (index + 1 >= (1u << HandleIndexBits)) return 0;
+        text.fonts.emplace_back();
+    }
+    FontSlot& f = text.fonts[index];
+    f.used = true;
+    f.generation = (f.generation + 1) & ((1u << (31 - HandleIndexBits)) - 1);
+    if (f.generation == 0) f.generation = 1;
+    f.face = face;
+    return int((f.generation << HandleIndexBits) | uint32_t(index + 1));
+}
+
+void deleteFont(int font) {
+    if (FontSlot* f = fontOf(font)) f->used = false;
+}
+
+void drawTextWithFont(int x, int y, const char* utf8, uint32_t color, int font, uint32_t edgeColor) {
+    FontSlot* f = fontOf(font);
+    if (f) drawWithFace(x, y, utf8, color, f->face, edgeColor);
+}
+
+void debugLine(const char* utf8) {
+    std::string line = utf8 ? utf8 : "";
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    if (line.empty()) return;
+    // A line repeated every frame is shown and printed once.
+    for (const std::string& l : text.debugLines)
+        if (l == line) return;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    text.debugLines.push_back(line);
+    if (text.debugLines.size() > MaxDebugLines) text.debugLines.pop_front();
+}
+
+void drawDebugOverlay() {
+    if (text.debugLines.empty() || !platformRenderer()) return;
+    int face = faceFor(16, 3);
+    if (face < 0) return;
+    int y = 2;
+    for (const std::string& line : text.debugLines) {
+        const CachedText* t = cachedText(face, line.c_str(), 0xFFFFFF, 0x000000);
+        if (t) {
+            // Shown whatever blend mode or brightness the game left set.
+            SDL_SetTextureBlendMode(t->texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureAlphaMod(t->texture, 255);
+            SDL_SetTextureColorMod(t->texture, 255, 255, 255);
+            SDL_Rect dst{2 - t->offset, y - t->offset, t->width, t->height};
+            SDL_RenderCopy(platformRenderer(), t->texture, nullptr, &dst);
+        }
+        y += 20;
+    }
+}
