@@ -69,6 +69,19 @@ void glowDisc(Canvas& c, double cx, double cy, double r, Rgba core, Rgba halo, d
     fillCircle(c, cx, cy, r, core);
 }
 
+void coverCrescent(Canvas& c, double cx, double cy, double r, double hx, double hy, double hr, Rgba colour) {
+    for (int y = int(cy - r) - 1; y <= int(cy + r) + 1; ++y)
+        for (int x = int(cx - r) - 1; x <= int(cx + r) + 1; ++x) {
+            int hits = 0;
+            for (int k = 0; k < 16; ++k) {
+                double px = x + (k % 4 + 0.5) / 4, py = y + (k / 4 + 0.5) / 4;
+                bool in = std::hypot(px - cx, py - cy) <= r && std::hypot(px - hx, py - hy) > hr;
+                hits += in;
+            }
+            if (hits) blendPixel(c, x, y, colour, hits / 16.0);
+        }
+}
+
 // Soft clouds from thresholded noise.
 void clouds(Canvas& c, uint32_t seed, int y0, int y1, Rgba colour, double cover, double scaleX,
             double scaleY) {
@@ -177,8 +190,9 @@ Canvas nightSky() {
             if (a > 0) blendPixel(c, x, y, rgb(150, 160, 230), a);
         }
     stars(c, 700, 22, 380, 1.0);
-    glowDisc(c, 500, 100, 36, rgb(255, 250, 220), rgb(200, 210, 255, 120), 120);
-    fillCircle(c, 516, 88, 32, rgb(22, 26, 76)); // crescent
+    glowDisc(c, 500, 100, 0, rgb(0, 0, 0, 0), rgb(200, 210, 255, 110), 120);
+    // The crescent: inside the moon's disc and outside the disc that hides the rest.
+    coverCrescent(c, 500, 100, 36, 516, 88, 32, rgb(255, 250, 220));
     ridge(c, 23, 420, 70, 220, 4, rgb(30, 30, 70), 0.4);
     ridge(c, 24, 455, 40, 130, 3, rgb(16, 16, 44), 0.4);
     return c;
@@ -275,16 +289,16 @@ Canvas cave() {
         fillPolygon(c, {{x - half * 0.7, double(H)}, {x - half * 0.1, double(H)}, {x - 1, H - len * 0.8}},
                     rgb(70, 60, 92));
     }
-    // Glowing crystals.
+    // Dim crystals far off in the rock (kept dull so they never read as something to pick up).
     for (int i = 0; i < 9; ++i) {
         double x = rng.range(20, W - 20), y = rng.range(60, H - 40);
-        glowDisc(c, x, y, 0, rgb(0, 0, 0, 0), rgb(90, 220, 210, 110), 60);
+        glowDisc(c, x, y, 0, rgb(0, 0, 0, 0), rgb(70, 160, 170, 60), 50);
         for (int k = 0; k < 3; ++k) {
             double a = -M_PI / 2 + (k - 1) * 0.5;
             double len = k == 1 ? 26 : 18;
             double tx = x + std::cos(a) * len, ty = y + std::sin(a) * len;
-            fillPolygon(c, {{x - 4, y}, {tx, ty}, {x + 4, y}}, rgb(120, 240, 230));
-            fillPolygon(c, {{x - 1, y}, {tx, ty}, {x + 4, y}}, rgb(200, 255, 250));
+            fillPolygon(c, {{x - 4, y}, {tx, ty}, {x + 4, y}}, rgb(60, 110, 120));
+            fillPolygon(c, {{x - 1, y}, {tx, ty}, {x + 4, y}}, rgb(96, 150, 156));
         }
     }
     return c;
