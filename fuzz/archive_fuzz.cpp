@@ -19,13 +19,14 @@ namespace {
 std::vector<uint8_t> wrap(const std::vector<uint8_t>& zip, const char* key, const uint8_t nonce[24]) {
     static const uint8_t magic[8] = {'K', 'O', 'R', 'I', 'N', 'P', 'K', '1'};
     uint8_t streamKey[32];
-    crypto_generichash(streamKey, sizeof streamKey, reinterpret_cast<const unsigned char*>(key), std::strlen(key),
-                       nullptr, 0);
+    crypto_generichash(streamKey, sizeof streamKey, reinterpret_cast<const unsigned char*>(key),
+                       std::strlen(key), nullptr, 0);
     std::vector<uint8_t> out(magic, magic + 8);
     out.insert(out.end(), nonce, nonce + 24);
     size_t at = out.size();
     out.insert(out.end(), zip.begin(), zip.end());
-    if (!zip.empty()) crypto_stream_xchacha20_xor_ic(out.data() + at, out.data() + at, zip.size(), nonce, 0, streamKey);
+    if (!zip.empty())
+        crypto_stream_xchacha20_xor_ic(out.data() + at, out.data() + at, zip.size(), nonce, 0, streamKey);
     return out;
 }
 
@@ -34,7 +35,8 @@ void writeFile(const char* path, const std::vector<uint8_t>& bytes) {
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-const char* const entryNames[] = {"stage0.stg", "a.txt", "block.png", "b/c.txt", "../evil.txt", "tpabj.dat", ""};
+const char* const entryNames[] = {"stage0.stg",  "a.txt",     "block.png", "b/c.txt",
+                                  "../evil.txt", "tpabj.dat", ""};
 
 } // namespace
 
@@ -54,9 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const char* key = defaultArchiveKey();
     switch (mode) {
-    case 1: writeFile("tpabj.dat", wrap(zip, "Wrong0Key", nonce)); break;
-    case 2: writeFile("tpabj.dat", zip); break; // the outer layer itself damaged
-    default: writeFile("tpabj.dat", wrap(zip, key, nonce)); break;
+    case 1:
+        writeFile("tpabj.dat", wrap(zip, "Wrong0Key", nonce));
+        break;
+    case 2:
+        writeFile("tpabj.dat", zip);
+        break; // the outer layer itself damaged
+    default:
+        writeFile("tpabj.dat", wrap(zip, key, nonce));
+        break;
     }
 
     // The game's path: every asset read goes through the open archive.

@@ -14,7 +14,8 @@
 // process; the game writes its save and replays there.
 inline std::string enterFuzzFolder(const char* name) {
     std::error_code ec;
-    std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::filesystem::path base =
+        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
     std::filesystem::path dir = base / (std::string("korin-fuzz-") + name + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir, ec);
     std::filesystem::create_directories(dir / "replay", ec);

@@ -23,8 +23,8 @@ namespace {
 
 // Keys a player has: the fixed ones, and the seven the save assigns (whatever they are).
 int pickKey(FuzzRandom& rng, const SaveData& save) {
-    static const int fixed[] = {Scan::Up,     Scan::Down, Scan::Left, Scan::Right, Scan::Z,  Scan::X,
-                                Scan::Escape, Scan::Return, Scan::RShift, Scan::F3, Scan::F1};
+    static const int fixed[] = {Scan::Up,     Scan::Down,   Scan::Left,   Scan::Right, Scan::Z, Scan::X,
+                                Scan::Escape, Scan::Return, Scan::RShift, Scan::F3,    Scan::F1};
     int n = int(sizeof fixed / sizeof fixed[0]);
     if (rng.chance(1)) return Scan::F12; // a reset builds the whole menu again: now and then
     int i = rng.below(n + 7);
@@ -49,7 +49,8 @@ void frames(GameApp& app, FuzzRandom& rng, int count, int keyChance, int drawEve
         bool changed = page != lastPage || int(app.state) != lastState;
         lastPage = page;
         lastState = int(app.state);
-        if (changed || (frameIsDrawn(app.save.frameSkip, app.frameCounter) && i % drawEvery == 0)) drawApp(app);
+        if (changed || (frameIsDrawn(app.save.frameSkip, app.frameCounter) && i % drawEvery == 0))
+            drawApp(app);
         readInput(app);
         updateApp(app);
         app.frameCounter += 1;

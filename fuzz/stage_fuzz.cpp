@@ -17,7 +17,8 @@ namespace {
 
 // What every frame must leave true, whatever the file held.
 void checkMap(const StageMap& map) {
-    if (map.columns != map.width || map.rows != map.height || map.columns < 0 || map.rows < 0) __builtin_trap();
+    if (map.columns != map.width || map.rows != map.height || map.columns < 0 || map.rows < 0)
+        __builtin_trap();
     if (map.tiles.size() != size_t(map.columns) * size_t(map.rows)) __builtin_trap();
     if (map.angle != 0 && map.angle != 90 && map.angle != 180 && map.angle != 270) __builtin_trap();
     for (int32_t code : map.tiles)

@@ -52,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t flags = fdp.ConsumeIntegral<uint8_t>();
     if ((flags & 0x07) == 0x07) {
         uint8_t block[10], copy[10];
-        for (uint8_t& b : block) b = fdp.ConsumeIntegral<uint8_t>();
-        for (uint8_t& b : copy) b = fdp.ConsumeIntegral<uint8_t>();
+        for (uint8_t& b : block)
+            b = fdp.ConsumeIntegral<uint8_t>();
+        for (uint8_t& b : copy)
+            b = fdp.ConsumeIntegral<uint8_t>();
         wiiSimSetCalibration(block, copy);
         connectRemote(*hub);
     }

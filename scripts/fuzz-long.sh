@@ -11,7 +11,7 @@ seconds=${1:-900}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(stage save archive wiimote script replay)
-out=build-asan/fuzz
+out=$PWD/build-asan/fuzz
 pids=()
 for t in "${targets[@]}"; do
     [ -x "$out/fuzz_$t" ] || { echo "skipping $t: $out/fuzz_$t is not built"; continue; }
@@ -22,7 +22,7 @@ for t in "${targets[@]}"; do
     save) extra=(-detect_leaks=0) ;;          # the menu's caches make every run look like a leak; the exit check stays
     esac
     SDL_AUDIODRIVER=dummy "$out/fuzz_$t" "${extra[@]}" -max_total_time="$seconds" -print_final_stats=1 -timeout=60 \
-        -rss_limit_mb=6144 -artifact_prefix="$out/long-$t-" "$out/long-$t" "fuzz/corpus/$t" \
+        -rss_limit_mb=6144 -artifact_prefix="$out/long-$t-" "$out/long-$t" "$PWD/fuzz/corpus/$t" \
         >"$out/long-$t.log" 2>&1 &
     pids+=($!)
     echo "fuzz_$t: pid $!, log $out/long-$t.log"

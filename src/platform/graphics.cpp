@@ -44,6 +44,7 @@ struct GraphicsState {
 
     bool started;
     bool unseen; // the offscreen or dummy driver: the window shows nowhere
+    void (*glFlush)(); // the GL renderer's glFlush, for frames that are never presented
     bool closed;
     bool minimized;
     bool focusLost;
@@ -618,6 +619,10 @@ bool startLibrary() {
     g.started = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     g.unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    g.glFlush = nullptr;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(g.renderer, &info) == 0 && info.name && std::strncmp(info.name, "opengl", 6) == 0)
+        g.glFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
     g.closed = false;
     g.minimized = false;
     g.focusLost = false;
@@ -695,6 +700,9 @@ void flipScreen() {
         // Nobody can see the window: the frame stays in the back buffer, where it is read, and the
         // copy into the window (a full-screen pass, costly in llvmpipe) is left out.
         SDL_RenderFlush(g.renderer);
+        // Without a present nothing ends the frame for the driver: llvmpipe keeps every frame's
+        // commands queued and grows by megabytes a second. A flush hands them over.
+        if (g.glFlush) g.glFlush();
         return;
     }
     SDL_SetRenderTarget(g.renderer, nullptr);
