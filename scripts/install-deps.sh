@@ -10,6 +10,7 @@ packages=(
     libzip-dev libsodium-dev libhidapi-dev libmp3lame-dev
     libegl-dev libgl1-mesa-dri
     libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev llvm
 )
 
 if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
