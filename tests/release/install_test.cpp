@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,68 @@ TEST_F(InstalledGame, LauncherExplainsWhatStopsIt) {
     EXPECT_NE(r.out.find("korin: the asset archive"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("is missing; install the game again"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(defaultFolder() + "/KorinSave.dat"));
+}
+
+// The real game on a virtual X display, started by the launcher as the desktop entry does: its
+// window carries the title and the built-in icon, and the title menu's 終了 row ends it with exit
+// code 0. Xvfb, xdotool and xprop come from scripts/install-deps.sh.
+TEST_F(InstalledGame, RealGameShowsItsWindowAndQuitsFromTheMenu) {
+    if (runCommand("command -v Xvfb && command -v xdotool && command -v xprop").status != 0)
+        GTEST_SKIP() << "no Xvfb, xdotool or xprop (scripts/install-deps.sh installs them)";
+    // Each step gives up after a while, so a game that never shows a window or never quits fails
+    // the test instead of hanging it; only the processes started here are stopped.
+    writeTextFile("window.sh", R"(
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>xvfb.log &
+xvfb=$!
+for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
+export DISPLAY=:$(cat display.txt)
+env -u XDG_DATA_HOME -u KORIN_HEADLESS_SCRIPT SDL_AUDIODRIVER=dummy "$LAUNCHER" >game.log 2>&1 &
+game=$!
+window=$(timeout 20 xdotool search --sync --class '^korin$' | head -1)
+echo "window=$window"
+for i in $(seq 50); do
+    xprop -id "$window" -notype -f _NET_WM_ICON 32c '=$0+\n' _NET_WM_ICON >icon.txt 2>&1
+    grep -q '^_NET_WM_ICON=' icon.txt && break
+    sleep 0.1
+done
+xprop -id "$window" -notype _NET_WM_NAME
+# The title intro ignores the menu keys for its first 85 frames.
+sleep 5
+xdotool windowfocus --sync "$window"
+xdotool key --delay 150 Down Down Down z
+for i in $(seq 150); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
+if kill -0 $game 2>/dev/null; then echo "still running"; kill $game; fi
+wait $game
+echo "exit=$?"
+kill $xvfb
+wait $xvfb
+)");
+    CommandResult r = runCommand("HOME=" + shellQuoted(home) +
+                                 " LAUNCHER=" + shellQuoted(prefix + "/bin/korin") + " sh window.sh");
+    std::string log = r.out + "\ngame.log:\n" + readFile("game.log");
+    ASSERT_EQ(r.out.find("window=\n"), std::string::npos) << log; // no window appeared
+    EXPECT_NE(r.out.find("_NET_WM_NAME = \"ころりん\""), std::string::npos) << log;
+    EXPECT_EQ(r.out.find("still running"), std::string::npos) << log;
+    EXPECT_NE(r.out.find("exit=0\n"), std::string::npos) << log;
+
+    // _NET_WM_ICON is width, height, then one ARGB value a pixel: the 64-pixel cat, with its
+    // transparent corners and a body of opaque pixels.
+    std::string icon = readFile("icon.txt");
+    ASSERT_EQ(icon.rfind("_NET_WM_ICON=", 0), 0u) << icon;
+    std::vector<unsigned long> values;
+    std::istringstream in(icon.substr(13));
+    for (std::string item; std::getline(in, item, ',');)
+        values.push_back(std::strtoul(item.c_str(), nullptr, 0));
+    ASSERT_EQ(values.size(), 2u + 64u * 64u) << icon.substr(0, 200);
+    EXPECT_EQ(values[0], 64u);
+    EXPECT_EQ(values[1], 64u);
+    int opaque = 0;
+    for (size_t i = 2; i < values.size(); ++i)
+        if ((values[i] >> 24) == 0xff) ++opaque;
+    EXPECT_EQ(values[2] >> 24, 0u); // the top-left corner
+    EXPECT_GT(opaque, 64 * 64 / 3);
+    // The launcher made the player's folder for this start too.
+    EXPECT_TRUE(fs::is_directory(defaultFolder() + "/replay"));
 }
 
 } // namespace
