@@ -1,7 +1,7 @@
 # The game code alone, compiled as a check with another tool chain (the MinGW-w64 cross compiler,
-# cmake/mingw-w64-x86_64.cmake): every game source, the program entry, and the platform files that
-# need no third-party library (files, the Wii Remote kit with its native Windows write path), plus
-# the Windows resource file. Nothing is linked: that would need SDL and the other libraries for the
+# cmake/mingw-w64-x86_64.cmake): every game source, the program entry, the headless runner and the
+# packer, the platform files that need no third-party library (files, the Wii Remote kit with its
+# native Windows write path), and the Windows resource file. Nothing is linked: that would need SDL and the other libraries for the
 # target system.
 file(GLOB KORIN_CHECK_SOURCES CONFIGURE_DEPENDS
     src/app/*.cpp src/input/*.cpp src/stage/*.cpp src/player/*.cpp
@@ -31,6 +31,10 @@ endif()
 add_library(korin_game_check STATIC ${KORIN_CHECK_SOURCES})
 target_include_directories(korin_game_check PRIVATE src)
 target_compile_options(korin_game_check PRIVATE $<$<NOT:$<CXX_COMPILER_ID:MSVC>>:-fno-exceptions>)
+
+# The tools that a Windows build makes beside the game and that use no library directly.
+add_library(korin_tools_check STATIC tools/headless/main.cpp tools/headless/script.cpp tools/pack/main.cpp)
+target_include_directories(korin_tools_check PRIVATE src)
 
 add_library(korin_kit_check STATIC ${KORIN_CHECK_KIT_SOURCES})
 target_include_directories(korin_kit_check PRIVATE src ${CMAKE_BINARY_DIR}/hidapi-header)

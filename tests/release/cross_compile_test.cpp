@@ -1,6 +1,6 @@
 // The game code compiles for Windows with Debian's MinGW-w64 cross compiler, as the README's
-// check does (cmake/game_code_only.cmake): every game source, the Wii Remote kit with its native
-// Windows writes, and the resource file with icon 107.
+// check does (cmake/game_code_only.cmake): every game source, the headless runner and the packer, the
+// Wii Remote kit with its native Windows writes, and the resource file with icon 107.
 #include "release_support.h"
 #include "test_support.h"
 
@@ -49,6 +49,11 @@ TEST(CrossCompile, GameCodeCompilesForWindows) {
     EXPECT_GT(sources, 0);
     EXPECT_EQ(game.count("main.cpp.obj"), 1u);
     EXPECT_EQ(game.count("files.cpp.obj"), 1u);
+
+    std::set<std::string> tools =
+        members(runCommand("x86_64-w64-mingw32-ar t out/libkorin_tools_check.a").out);
+    EXPECT_EQ(tools.count("script.cpp.obj"), 1u);
+    EXPECT_EQ(tools.count("main.cpp.obj"), 1u); // the runner and the packer, by one name
 
     std::set<std::string> kit = members(runCommand("x86_64-w64-mingw32-ar t out/libkorin_kit_check.a").out);
     EXPECT_EQ(kit.count("kit.cpp.obj"), 1u);
