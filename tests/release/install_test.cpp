@@ -34,7 +34,7 @@ class InstalledGame : public ::testing::Test {
         fs::create_directories(home);
         writeTextFile("save.txt", kSavingScript);
         CommandResult r = runCommand(shellQuoted(cmakeCommand()) + " --install " + shellQuoted(buildDir()) +
-                                     " --prefix " + shellQuoted(prefix));
+                                     " --prefix " + shellQuoted(prefix) + " --component korin");
         ASSERT_EQ(r.status, 0) << r.out;
     }
 
