@@ -39,15 +39,17 @@ class InstalledGame : public ::testing::Test {
     }
 
     // Starts the installed launcher from the folder `from` with HOME set to `home` and the given
-    // extra environment ("VAR=value ..."; XDG_DATA_HOME is unset unless given).
+    // extra environment ("VAR=value ..."; XDG_DATA_HOME is unset unless given). In a sanitizer
+    // build, the leaks that the system's GL and font libraries leave at exit would fail the run:
+    // these tests are about where things go, so leak checking is off for the game they start.
     CommandResult launch(const std::string& environment, const std::string& launcher = "",
                          const std::string& from = "") {
         std::string cwd = from.empty() ? work.path : from;
         std::string program = launcher.empty() ? prefix + "/bin/korin" : launcher;
-        return runCommand(
-            "cd " + shellQuoted(cwd) + " && env -u XDG_DATA_HOME HOME=" + shellQuoted(home) +
-            " SDL_AUDIODRIVER=dummy KORIN_HEADLESS_SCRIPT=" + shellQuoted(work.path + "/save.txt") + " " +
-            environment + " " + shellQuoted(program));
+        return runCommand("cd " + shellQuoted(cwd) + " && env -u XDG_DATA_HOME HOME=" + shellQuoted(home) +
+                          " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 KORIN_HEADLESS_SCRIPT=" +
+                          shellQuoted(work.path + "/save.txt") + " " + environment + " " +
+                          shellQuoted(program));
     }
 
     std::string defaultFolder() const { return home + "/.local/share/korin"; }
@@ -203,7 +205,7 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>xvfb.log &
 xvfb=$!
 for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
 export DISPLAY=:$(cat display.txt)
-env -u XDG_DATA_HOME -u KORIN_HEADLESS_SCRIPT SDL_AUDIODRIVER=dummy "$LAUNCHER" >game.log 2>&1 &
+env -u XDG_DATA_HOME -u KORIN_HEADLESS_SCRIPT SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "$LAUNCHER" >game.log 2>&1 &
 game=$!
 window=$(timeout 20 xdotool search --sync --class '^korin$' | head -1)
 echo "window=$window"
