@@ -1,7 +1,6 @@
 // Text in the Japanese face found through fontconfig (on Windows in the system font folder), drawn
-// with SDL_ttf. Rendering a Japanese
-// string is slow, so every string drawn is kept as a texture in a bounded cache, least recently
-// used out first. Also the on-screen debug lines.
+// with SDL_ttf. Rendering a Japanese string is slow, so every string drawn is kept as a texture in a
+// bounded cache, least recently used out first. Also the on-screen debug lines.
 #include "platform/graphics.h"
 #include "platform/platform_sdl.h"
 
