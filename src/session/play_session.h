@@ -50,10 +50,22 @@ struct PlaySession {
 PlaySession* createSession(int startNumber, int requiredPoints, int controllerKind, SaveData& save,
                            bool timeAttack, bool replay);
 void destroySession(PlaySession* session);
+// Picks the run's next stage, loads it with its images and returns it; the caller owns the map.
+StageMap* loadNextStage(PlaySession& session);
+// The stage choice of loadNextStage alone, which also moves stageCursor on. A set run draws its
+// random stages here (drawnStages); a time attack also takes the record cell of the stage.
+int pickSetRunStage(PlaySession& session);
+int pickTimeAttackStage(PlaySession& session);
+// Once per playing frame, after the frame step: ends a finished stage and loads the next one.
+// True when the run is over and the result screen follows.
 bool stepRun(PlaySession& session);
+// On each result-screen frame of a time attack: a fresh press of decide plays the next stage.
 bool restartTimeAttack(PlaySession& session, bool decide);
 // A time-attack replay whose stage runs (neither in its ready display nor ended) feeds the input.
 bool replayDrivesInput(const PlaySession& session);
+
+// Replays: stores the log of a record run in the stage's replay file.
+void writeReplay(PlaySession& session);
 
 // Results.
 bool stepResults(PlaySession& session, bool confirm);

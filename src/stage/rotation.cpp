@@ -7,14 +7,26 @@
 
 #include "platform/audio.h"
 
+namespace {
+
+// The turned grid is built here and swapped in, so a turn in the middle of play reuses the cells
+// of the previous turn instead of allocating a new array each time.
+std::vector<int32_t>& turnBuffer(size_t cells) {
+    static thread_local std::vector<int32_t> buffer;
+    buffer.assign(cells, Empty);
+    return buffer;
+}
+
+} // namespace
+
 void turnClockwise(StageMap& map) {
     const int W = map.columns, H = map.rows;
-    std::vector<int32_t> turned(size_t(W) * size_t(H), Empty);
+    std::vector<int32_t>& turned = turnBuffer(size_t(W) * size_t(H));
     // New cell (i, j) of H columns and W rows is old cell (H - 1 - j, i).
     for (int i = 0; i < W; ++i)
         for (int j = 0; j < H; ++j)
             turned[size_t(i) * size_t(H) + size_t(j)] = tileAt(map, H - 1 - j, i);
-    map.tiles = std::move(turned);
+    map.tiles.swap(turned);
     map.width = map.columns = H;
     map.height = map.rows = W;
 
@@ -32,12 +44,12 @@ void turnClockwise(StageMap& map) {
 
 void turnCounterClockwise(StageMap& map) {
     const int W = map.columns, H = map.rows;
-    std::vector<int32_t> turned(size_t(W) * size_t(H), Empty);
+    std::vector<int32_t>& turned = turnBuffer(size_t(W) * size_t(H));
     // New cell (i, j) of H columns and W rows is old cell (j, W - 1 - i).
     for (int i = 0; i < W; ++i)
         for (int j = 0; j < H; ++j)
             turned[size_t(i) * size_t(H) + size_t(j)] = tileAt(map, j, W - 1 - i);
-    map.tiles = std::move(turned);
+    map.tiles.swap(turned);
     map.width = map.columns = H;
     map.height = map.rows = W;
 

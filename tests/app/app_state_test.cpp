@@ -141,6 +141,7 @@ TEST_F(AppFixture, F12DuringPlayResetsToANewMenuOnceAndWritesNothing) {
 
 TEST_F(AppFixture, PauseResumesAloneAndAbandonsWithDecideAndCancel) {
     startSetRun(1);
+    frames(61); // the pause button does nothing during the ready display
     headlessSetKey(Scan::Escape, true);
     runFrame(*app);
     EXPECT_EQ(app->state, Paused);

@@ -9,6 +9,7 @@
 #include "platform/wiimote_sim.h"
 #include "script.h"
 #include "session/play_session.h"
+#include "stage/stage_map.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,9 +75,11 @@ bool isInput(ScriptOp op) { return op != ScriptOp::Shot && op != ScriptOp::Dump 
 void printDump(const GameApp& app, long frame) {
     const TitleMenu* menu = app.state == Menu ? app.menu : nullptr;
     const PlaySession* session = app.session;
+    const StageMap* map = session ? session->map : nullptr;
     std::printf("frame=%ld state=%d page=%d group=%d cursor=%d stage=%d catX=%d catY=%d elapsedMs=%d points=%d\n",
                 frame, int(app.state), menu ? int(menu->page) : -1, menu ? menu->group : -1,
-                menu ? menu->cursor : -1, -1, -1, -1, -1, session ? session->points : -1);
+                menu ? menu->cursor : -1, map ? map->stageNumber : -1, map ? map->cat.x : -1,
+                map ? map->cat.y : -1, map ? map->elapsedMs : -1, session ? session->points : -1);
     std::fflush(stdout);
 }
 
