@@ -1,13 +1,33 @@
-# Builds build/tpabj.dat: the asset folder is packed with the configured key.
-# KORIN_ASSET_DIR is the folder packed; it holds the stage files until the generated art arrives.
+# Builds build/tpabj.dat: korin-assetgen writes the asset folder (pictures, sounds, music and the stage
+# files of assets/stages), then korin-pack packs it with the configured key. Both run again whenever the
+# generator (so any of its sources) or a stage file changed.
 set(KORIN_ASSET_DIR ${CMAKE_BINARY_DIR}/tpabj)
 file(GLOB KORIN_STAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/stages/*.stg)
 add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/tpabj.dat
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${KORIN_ASSET_DIR}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${KORIN_ASSET_DIR}
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/assets/stages ${KORIN_ASSET_DIR}
+    COMMAND korin-assetgen --stages ${CMAKE_SOURCE_DIR}/assets/stages ${KORIN_ASSET_DIR}
     COMMAND korin-pack ${KORIN_ASSET_DIR} ${CMAKE_BINARY_DIR}/tpabj.dat
-    DEPENDS korin-pack ${KORIN_STAGE_FILES}
-    COMMENT "Packing tpabj.dat")
+    DEPENDS korin-assetgen korin-pack ${KORIN_STAGE_FILES}
+    COMMENT "Generating and packing tpabj.dat"
+    VERBATIM)
 add_custom_target(korin_assets ALL DEPENDS ${CMAKE_BINARY_DIR}/tpabj.dat)
+
+# `cmake --build --preset default --target korin_asset_review` writes asset-review.png (sprites, tiles,
+# banners, effects enlarged on a checkerboard) and asset-review-screens.png (screens and backgrounds) for
+# a look by eye.
+add_custom_target(korin_asset_review
+    COMMAND korin-assetgen --review ${KORIN_ASSET_DIR} ${CMAKE_BINARY_DIR}/asset-review.png
+    DEPENDS korin_assets
+    COMMENT "Writing asset-review.png and asset-review-screens.png"
+    VERBATIM)
+
+# The asset tests decode what the generator made with the generator's own decoding checks; the test
+# programs are made after this file is read, so the link is added once the whole project is read.
+function(korin_link_asset_tests)
+    if(TARGET test_assets)
+        target_link_libraries(test_assets PRIVATE korin_assetcheck)
+        add_dependencies(test_assets korin-assetgen)
+    endif()
+endfunction()
+cmake_language(DEFER CALL korin_link_asset_tests)

@@ -297,7 +297,8 @@ bool restartTimeAttack(PlaySession& session, bool decide) {
 }
 
 bool replayDrivesInput(const PlaySession& session) {
-    return session.mode == TimeAttackReplay && session.map && !session.map->ended && !session.map->readyPhase;
+    return session.mode == TimeAttackReplay && session.replay && session.map && !session.map->ended &&
+           !session.map->readyPhase;
 }
 
 void writeReplay(PlaySession&) {}
