@@ -22,6 +22,32 @@ constexpr const char* WallBeforeTheJewel = "BBBBBBBBBBBBBBBB\n"
                                            "Bs     B     G B\n"
                                            "BBBBBBBBBBBBBBBB\n";
 
+// A long corridor with a dash charge, which only the Wii Remote's variant of the stage holds.
+constexpr const char* CorridorWithADash = "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB\n"
+                                          "B                              B\n"
+                                          "Bs  y                        G B\n"
+                                          "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB\n";
+
+struct Recording {
+    const char* name;
+    const char* stage;
+    const char* record; // from the title page to the run, the run itself, and cancel on the results
+    long recordStart;   // the frame whose decide starts the time attack
+};
+
+// Both are replayed with the keyboard alone: down to the time attack list, F3, decide.
+const Recording recordings[] = {
+    {"keyboard: walk, stop, jump the wall", WallBeforeTheJewel,
+     "100 tap DOWN\n102 tap Z\n140 tap Z\n150 down RIGHT\n212 up RIGHT\n216 down RIGHT\n240 tap Z 10\n"
+     "380 tap X\n",
+     140},
+    {"Wii Remote: walk, take the charge, dash with One and B held", CorridorWithADash,
+     "0 remote connect\n0 remote accel 0 0 1\n100 remote tap LEFT\n102 remote tap TWO\n140 remote tap TWO\n"
+     "150 remote down DOWN\n240 remote down ONE\n240 remote down B\n245 remote accel 0 1.2 1\n"
+     "247 remote accel 0 0 1\n251 remote up ONE\n251 remote up B\n380 remote tap ONE\n",
+     140},
+};
+
 struct Dump {
     long frame;
     int state, stage, catX, catY, elapsedMs;
@@ -59,9 +85,9 @@ std::string runHeadless(const std::string& script) {
     return out;
 }
 
-// From the menu's title page: down to the time attack, decide, and the list of set 1 is up by frame 130.
-std::string script(const std::string& start, long startFrame) {
-    std::string s = "100 tap DOWN\n102 tap Z\n" + start;
+// The script's commands, then a dump on every frame of the run that starts at startFrame.
+std::string script(const std::string& commands, long startFrame) {
+    std::string s = commands;
     for (long f = startFrame + 1; f <= startFrame + 260; ++f)
         s += std::to_string(f) + " dump\n";
     return s;
@@ -101,54 +127,54 @@ PlayedRun runOf(const std::vector<Dump>& dumps) {
 } // namespace
 
 TEST(ReplayRoundTrip, ScriptedTimeAttackReplaysToTheSameGoalFrameAndTime) {
-    TempWorkDir dir;
-    writeTextFile("run/tpabj/stage8.stg", WallBeforeTheJewel);
-    std::filesystem::create_directories("run/replay");
-    SaveData save = defaultSave();
-    save.stageCleared[8] = 1;
-    std::filesystem::current_path("run");
-    storeSave(save);
-    std::filesystem::current_path("..");
+    for (const Recording& r : recordings) {
+        SCOPED_TRACE(r.name);
+        TempWorkDir dir;
+        writeTextFile("run/tpabj/stage8.stg", r.stage);
+        std::filesystem::create_directories("run/replay");
+        SaveData save = defaultSave();
+        save.stageCleared[8] = 1;
+        std::filesystem::current_path("run");
+        storeSave(save);
+        std::filesystem::current_path("..");
 
-    // Walk right through the ready display, jump the wall, then leave the result screen with cancel.
-    const std::string recordScript =
-        script("140 tap Z\n150 down RIGHT\n212 up RIGHT\n216 down RIGHT\n240 tap Z 10\n", 140) +
-        "380 tap X\n500 dump\n500 end\n";
-    const std::string recordOut = runHeadless(recordScript);
-    const PlayedRun recorded = runOf(dumpsOf(recordOut));
-    ASSERT_GT(recorded.results, 0) << recordOut;
-    ASSERT_GT(recorded.goal, 61) << "the jewel is reached after the ready display";
-    EXPECT_NE(recordOut.find("frame=500 state=0 "), std::string::npos) << "back in the menu";
+        const std::string recordOut = runHeadless(script(r.record, r.recordStart) + "500 dump\n500 end\n");
+        const PlayedRun recorded = runOf(dumpsOf(recordOut));
+        ASSERT_GT(recorded.results, 0) << recordOut;
+        ASSERT_GT(recorded.goal, 61) << "the jewel is reached after the ready display";
+        EXPECT_NE(recordOut.find("frame=500 state=0 "), std::string::npos) << "back in the menu";
 
-    ASSERT_EQ(std::filesystem::file_size("run/replay/replay8.dat"), 225020u);
-    SaveData stored;
-    std::filesystem::current_path("run");
-    loadSave(stored);
-    std::filesystem::current_path("..");
-    EXPECT_EQ(stored.stageRecord[8], recorded.timeMs);
+        ASSERT_EQ(std::filesystem::file_size("run/replay/replay8.dat"), 225020u);
+        SaveData stored;
+        std::filesystem::current_path("run");
+        loadSave(stored);
+        std::filesystem::current_path("..");
+        EXPECT_EQ(stored.stageRecord[8], recorded.timeMs);
 
-    // F3 on the list turns on replay mode; decide plays the file. No key is touched during the run.
-    const std::string replayOut =
-        runHeadless(script("130 tap F3\n132 tap Z\n", 132) + "372 tap X\n500 dump\n500 end\n");
-    const PlayedRun replayed = runOf(dumpsOf(replayOut));
-    EXPECT_EQ(replayed.goal, recorded.goal) << replayOut;
-    EXPECT_EQ(replayed.results, recorded.results);
-    EXPECT_EQ(replayed.timeMs, recorded.timeMs);
-    ASSERT_GE(replayed.track.size(), size_t(recorded.goal + 1));
-    for (long f = 0; f <= recorded.goal; ++f) {
-        const Dump& a = recorded.track[size_t(f)];
-        const Dump& b = replayed.track[size_t(f)];
-        ASSERT_EQ(a.stage, 8);
-        ASSERT_EQ(b.stage, 8);
-        EXPECT_EQ(b.catX, a.catX) << "frame " << f;
-        EXPECT_EQ(b.catY, a.catY) << "frame " << f;
-        EXPECT_EQ(b.elapsedMs, a.elapsedMs) << "frame " << f;
+        // No key is touched during the replayed run.
+        const std::string replayOut =
+            runHeadless(script("100 tap DOWN\n102 tap Z\n130 tap F3\n132 tap Z\n", 132) +
+                        "372 tap X\n500 dump\n500 end\n");
+        const PlayedRun replayed = runOf(dumpsOf(replayOut));
+        EXPECT_EQ(replayed.goal, recorded.goal) << replayOut;
+        EXPECT_EQ(replayed.results, recorded.results);
+        EXPECT_EQ(replayed.timeMs, recorded.timeMs);
+        ASSERT_GE(replayed.track.size(), size_t(recorded.goal + 1));
+        for (long f = 0; f <= recorded.goal; ++f) {
+            const Dump& a = recorded.track[size_t(f)];
+            const Dump& b = replayed.track[size_t(f)];
+            ASSERT_EQ(a.stage, 8);
+            ASSERT_EQ(b.stage, 8);
+            EXPECT_EQ(b.catX, a.catX) << "frame " << f;
+            EXPECT_EQ(b.catY, a.catY) << "frame " << f;
+            EXPECT_EQ(b.elapsedMs, a.elapsedMs) << "frame " << f;
+        }
+        // Leaving the replay's result screen writes the save, but a replay stores no record of its own.
+        EXPECT_NE(replayOut.find("frame=500 state=0 "), std::string::npos);
+        EXPECT_EQ(std::filesystem::file_size("run/replay/replay8.dat"), 225020u);
+        std::filesystem::current_path("run");
+        loadSave(stored);
+        std::filesystem::current_path("..");
+        EXPECT_EQ(stored.stageRecord[8], recorded.timeMs);
     }
-    // Leaving the replay's result screen writes the save, but a replay stores no record of its own.
-    EXPECT_NE(replayOut.find("frame=500 state=0 "), std::string::npos);
-    EXPECT_EQ(std::filesystem::file_size("run/replay/replay8.dat"), 225020u);
-    std::filesystem::current_path("run");
-    loadSave(stored);
-    std::filesystem::current_path("..");
-    EXPECT_EQ(stored.stageRecord[8], recorded.timeMs);
 }
