@@ -136,10 +136,12 @@ TEST_F(InstalledGame, FolderFollowsXdgDataHome) {
 TEST_F(InstalledGame, LaterStartsKeepThePlayersFiles) {
     ASSERT_EQ(launch("").status, 0);
     std::string folder = defaultFolder();
-    // The player's replay stays, and an old installation's link is pointed at this one.
+    // The player's replay stays, and the link to another installation's archive (one that is still
+    // there) is pointed at the archive of the installation being started.
     writeTextFile(folder + "/replay/replay12.dat", "recorded");
+    writeTextFile("other/share/korin/tpabj.dat", "another installation's archive");
     fs::remove(folder + "/tpabj.dat");
-    fs::create_symlink("/nonexistent/share/korin/tpabj.dat", folder + "/tpabj.dat");
+    fs::create_symlink(work.path + "/other/share/korin/tpabj.dat", folder + "/tpabj.dat");
     std::string save = readFile(folder + "/KorinSave.dat");
     // A start that does not write the save leaves it as it was.
     writeTextFile("idle.txt", "10 end\n");
