@@ -20,7 +20,7 @@ else()
 endif()
 
 if(MSVC)
-    add_compile_options(/W3 /utf-8 /permissive- /Zc:__cplusplus)
+    add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:/W3;/utf-8;/permissive-;/Zc:__cplusplus>")
 else()
     add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 endif()
