@@ -107,16 +107,6 @@ bool playableInTimeAttack(const PlaySession& session, int stage) {
     return variant == Common || variant == session.controllerKind;
 }
 
-void releaseImage(int32_t& image) {
-    if (image != 0) deleteImage(image);
-    image = 0;
-}
-
-void releaseSound(int32_t& sound) {
-    if (sound != 0) deleteSound(sound);
-    sound = 0;
-}
-
 void releaseMap(PlaySession& session) {
     if (!session.map) return;
     unload(*session.map);
