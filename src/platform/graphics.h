@@ -23,6 +23,9 @@ bool pumpMessages();
 // Frame.
 void clearScreen();
 void flipScreen(); // scales the back buffer into the window and presents; never waits for vsync
+// Waits until the renderer has really drawn everything asked of it so far. Headless, nothing is
+// presented, so a flip does not wait; benchmarks call this to count a frame's whole drawing.
+void finishDrawing();
 
 // Colours are 0x00RRGGBB.
 inline uint32_t makeColor(int r, int g, int b) {
@@ -90,6 +93,11 @@ void drawTextWithFont(int x, int y, const char* utf8, uint32_t color, int font, 
 
 // The on-screen debug line: shown over the screen and printed to stderr.
 void debugLine(const char* utf8);
+
+// Images, sounds and texts are kept for reuse after they are deleted or drawn, within a bounded
+// budget; loading a file that is kept (byte for byte the same) costs no decoding. This drops what is
+// kept and not in use, so that the next loads and texts are made afresh (benchmarks of first loads).
+void dropAssetCaches();
 
 // Reading the back buffer (tests and the headless runner).
 // Copies the whole 640 x 480 back buffer as 0xAARRGGBB pixels, row by row.
