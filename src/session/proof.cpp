@@ -314,7 +314,9 @@ ProofRun playProof(const Proof& proof, int stage, bool keepPath) {
             if (keepPath) run.path.push_back({after.cat.x, after.cat.y, after.angle, after.flipped});
         }
         run.elapsedMs = after.elapsedMs;
-        if (after.ended) {
+        // The time attack's end display is short: a goal taken while the go banner still shows ends
+        // the stage within the same frame, and the map is no longer marked ended then.
+        if (after.ended || (running && step.runOver)) {
             run.reached = true;
             break;
         }

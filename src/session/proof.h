@@ -25,10 +25,10 @@ constexpr uint16_t ChargeStarts = StartHighJump | StartDashRight | StartDashLeft
 constexpr uint16_t RingStarts = StartTurnRight | StartTurnLeft | StartFlip;
 
 struct Proof {
-    int32_t stage;           // catalogue stage number, -1 when the stage file is not one of them
-    ControllerKind kind;     // KeyboardPad or Remote
-    int32_t timeMs;          // the stage time at the goal, as the solver saw it
-    int32_t borderMs;        // the border time it was solved against
+    int32_t stage;       // catalogue stage number, -1 when the stage file is not one of them
+    ControllerKind kind; // KeyboardPad or Remote
+    int32_t timeMs;      // the stage time at the goal, as the solver saw it
+    int32_t borderMs;    // the border time it was solved against
     std::vector<uint16_t> frames;
 };
 

@@ -34,15 +34,17 @@ struct CliOptions {
     int border = -1;
     SolveOptions solve;
     bool framesGiven = false;
+    bool weightGiven = false;
 };
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: korin-solver STAGE_FILE_OR_NUMBER --kind keyboard|remote|both [--out PROOF_OR_DIR]\n"
-                 "                    [--frames N] [--border MS] [--hints FILE] [--max-states N]\n"
-                 "                    [--weight W] [--hold K] [--archive FILE] [--progress]\n"
-                 "       korin-solver --atlas OUT.png [--set N] [--stages DIR] [--solutions DIR]\n"
-                 "       korin-solver --replay PROOF OUT.dat [--stage STAGE_FILE_OR_NUMBER] [--archive FILE]\n");
+    std::fprintf(
+        stderr,
+        "usage: korin-solver STAGE_FILE_OR_NUMBER --kind keyboard|remote|both [--out PROOF_OR_DIR]\n"
+        "                    [--frames N] [--border MS] [--hints FILE] [--max-states N]\n"
+        "                    [--weight W] [--hold K] [--archive FILE] [--progress]\n"
+        "       korin-solver --atlas OUT.png [--set N] [--stages DIR] [--solutions DIR]\n"
+        "       korin-solver --replay PROOF OUT.dat [--stage STAGE_FILE_OR_NUMBER] [--archive FILE]\n");
     return 2;
 }
 
@@ -65,6 +67,7 @@ bool parseArgs(int argc, char** argv, CliOptions& o) {
             o.solve.maxStates = std::strtoll(argv[++i], nullptr, 10);
         } else if (a == "--weight" && hasValue) {
             o.solve.weight = std::strtod(argv[++i], nullptr);
+            o.weightGiven = true;
         } else if (a == "--hold" && hasValue) {
             o.solve.hold = int32_t(std::strtol(argv[++i], nullptr, 10));
         } else if (a == "--archive" && hasValue) {
@@ -188,6 +191,7 @@ bool loadHints(const CliOptions& o, const StageSource& source, std::vector<Waypo
 int solveOne(const CliOptions& o, const StageSource& source, ControllerKind kind) {
     const int border = o.border >= 0 ? o.border : source.number >= 0 ? borderTimeOf(source.number) : -1;
     SolveOptions options = o.solve;
+    options.escalate = !o.weightGiven;
     if (!o.framesGiven && border > 0) options.frameLimit = std::max(border / 16 * 2, 100);
     if (!loadHints(o, source, options.waypoints)) return 2;
     const int stageNumber = source.number >= 0 ? source.number : 20;
@@ -197,22 +201,32 @@ int solveOne(const CliOptions& o, const StageSource& source, ControllerKind kind
     const char* kindName = kindWord(kind);
     if (!r.solved) {
         std::printf("%s %s: %s %s (%lld states, %.2f s)\n", source.stem.c_str(), kindName,
-                    r.exhausted ? "UNSOLVABLE:" : "NOT SOLVED:", r.error.c_str(), (long long)r.states, r.seconds);
+                    r.exhausted ? "UNSOLVABLE:" : "NOT SOLVED:", r.error.c_str(), (long long)r.states,
+                    r.seconds);
         return 1;
     }
     const int timeMs = r.frames * 16;
     // The proof is played once more from the start, to be sure the way holds as a whole.
     const int32_t check = replayInputs(source.bytes, kind, stageNumber, borderForMap, r.inputs, nullptr);
+    if (check != r.frames && getenv("KORIN_SOLVER_DEBUG")) {
+        std::vector<PathPoint> path;
+        replayInputs(source.bytes, kind, stageNumber, borderForMap, r.inputs, &path);
+        for (size_t i = 0; i < path.size(); ++i)
+            std::fprintf(stderr, "replay %zu: x %d y %d angle %d %s\n", i, path[i].x, path[i].y,
+                         path[i].angle, i < r.inputs.size() ? formatInput(r.inputs[i]).c_str() : "");
+    }
     if (check != r.frames) {
-        std::printf("%s %s: internal error: the way found does not replay (%d of %d frames)\n", source.stem.c_str(),
-                    kindName, check, r.frames);
+        std::printf("%s %s: internal error: the way found does not replay (%d of %d frames)\n",
+                    source.stem.c_str(), kindName, check, r.frames);
         return 3;
     }
     std::printf("%s %s: best %d ms (%d frames)", source.stem.c_str(), kindName, timeMs, r.frames);
-    if (border > 0) std::printf(", border %d ms, ratio %.3f%s", border, double(timeMs) / border,
-                                timeMs > border ? " OVER THE BORDER" : "");
-    std::printf(", %lld states, %lld expanded, %.2f s%s\n", (long long)r.states, (long long)r.expanded, r.seconds,
-                options.weight > 1.0 || options.hold > 1 || !options.waypoints.empty() ? " (not proven fastest)" : "");
+    if (border > 0)
+        std::printf(", border %d ms, ratio %.3f%s", border, double(timeMs) / border,
+                    timeMs > border ? " OVER THE BORDER" : "");
+    std::printf(
+        ", %lld states, %lld expanded, %.2f s%s\n", (long long)r.states, (long long)r.expanded, r.seconds,
+        r.weight > 1.0 || options.hold > 1 || !options.waypoints.empty() ? " (not proven fastest)" : "");
 
     if (!o.out.empty()) {
         Proof proof{};

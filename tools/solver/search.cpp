@@ -36,7 +36,8 @@ struct Rig {
     int32_t recordCell;
 };
 
-void setUpRig(Rig& rig, const std::vector<uint8_t>& bytes, ControllerKind kind, int stageNumber, int borderMs) {
+void setUpRig(Rig& rig, const std::vector<uint8_t>& bytes, ControllerKind kind, int stageNumber,
+              int borderMs) {
     rig.save = defaultSave();
     rig.recordCell = NoRecord;
     StageMap& map = rig.map;
@@ -299,17 +300,26 @@ int pixelBound(const Search& s, int x, int y) {
 
 // The bound on the frames still needed from a state (at least 1: the goal is not taken yet).
 int heuristic(const Search& s, const Core& c) {
+    if (!s.options.bound) return 1;
     const Orientation& o = s.orients[size_t(c.orient)];
     int r0 = 0, c0 = 0;
     const int row = floorDiv(c.y + 12, 32), col = floorDiv(c.x + 9, 32);
     const int stage = c.waypoint;
-    int32_t d = originalCell(o, row, col, s.W0, r0, c0) ? distanceAt(s, stage, r0, c0) : s.outsideMin[size_t(stage)];
+    int32_t d =
+        originalCell(o, row, col, s.W0, r0, c0) ? distanceAt(s, stage, r0, c0) : s.outsideMin[size_t(stage)];
     d = std::min(d, s.startDist[size_t(stage)]);
     if (d >= Unreachable) return Unreachable;
-    int h = std::max(0, d - s.slack) / Centi + s.chainRest[size_t(stage)];
+    int h = 0;
+    if (s.turns) {
+        // Each turn may shift the cat by a cell against the grid, and turns come at most every 50
+        // frames: t >= (d - 2 steps) / (1 + step / 50 frames).
+        h = int(int64_t(std::max(0, d - s.slack)) * 50 * Centi / (50 * Centi + s.slack / 2) / Centi);
+    } else {
+        h = std::max(0, d - s.slack) / Centi;
+    }
+    h += s.chainRest[size_t(stage)];
     if (!s.turns && stage == int(s.options.waypoints.size()) && s.goalCells.size() <= 16) {
-        const int p = std::min(pixelBound(s, c.x, c.y),
-                               pixelBound(s, o.startCol * 32, o.startRow * 32));
+        const int p = std::min(pixelBound(s, c.x, c.y), pixelBound(s, o.startCol * 32, o.startRow * 32));
         h = std::max(h, p);
     }
     return std::max(h, 1);
@@ -318,9 +328,10 @@ int heuristic(const Search& s, const Core& c) {
 void packKey(const Search& s, const Core& c, const uint64_t* mask, uint64_t* key) {
     key[0] = uint64_t(uint32_t(c.x)) | (uint64_t(uint32_t(c.y)) << 32);
     key[1] = uint64_t(uint8_t(int8_t(c.speedX))) | (uint64_t(uint8_t(int8_t(c.speedY))) << 8) |
-             (uint64_t(uint8_t(int8_t(c.jumpState))) << 16) | (uint64_t(uint8_t(int8_t(c.actionCounter))) << 24) |
-             (uint64_t(uint8_t(c.items[0])) << 32) | (uint64_t(uint8_t(c.items[1])) << 40) |
-             (uint64_t(uint8_t(c.items[2])) << 48) | (uint64_t(uint8_t(c.items[3])) << 56);
+             (uint64_t(uint8_t(int8_t(c.jumpState))) << 16) |
+             (uint64_t(uint8_t(int8_t(c.actionCounter))) << 24) | (uint64_t(uint8_t(c.items[0])) << 32) |
+             (uint64_t(uint8_t(c.items[1])) << 40) | (uint64_t(uint8_t(c.items[2])) << 48) |
+             (uint64_t(uint8_t(c.items[3])) << 56);
     key[2] = 0;
     for (int i = 0; i < 6; ++i)
         key[2] |= uint64_t(uint8_t(c.cmd[i])) << (8 * i);
@@ -475,8 +486,10 @@ void capture(Search& s, const Core& from, const uint64_t* fromMask, uint64_t* ke
     c.cmd[0] = m.highJumpCmd;
     c.cmd[1] = m.dashRightCmd;
     c.cmd[2] = m.dashLeftCmd;
-    c.cmd[3] = m.turnRightCmd;
-    c.cmd[4] = m.turnLeftCmd;
+    // Past its first frame a turn countdown only blocks new ring commands and needs the turn ring, so
+    // a running left turn is kept as a right turn of the same value.
+    c.cmd[3] = std::max(m.turnRightCmd, m.turnLeftCmd);
+    c.cmd[4] = 0;
     c.cmd[5] = m.flipCmd;
     c.orient = from.orient;
     if (map.angle != 0 || map.flipped) {
@@ -565,9 +578,9 @@ void prepareBound(Search& s) {
         const int fastest = std::max({s.speedX, s.speedUp, s.speedDown});
         costH = costUp = costDown = 32 * Centi / fastest;
     }
-    // The cat may start anywhere inside its first and last cell.
-    s.slack = costH + std::max(costUp, costDown);
-    if (s.turns) s.slack *= 2;
+    // The cat may start anywhere inside its cell: the first crossing of each axis may be nearly free
+    // (with turns: one diagonal step, and one more for a turn).
+    s.slack = s.turns ? 2 * costH : costH + std::max(costUp, costDown);
     s.EW = s.W0 + 2 * Margin;
     s.EH = s.H0 + 2 * Margin;
 
@@ -592,7 +605,8 @@ void prepareBound(Search& s) {
         int32_t m = Unreachable;
         for (int r = 0; r < s.EH; ++r)
             for (int c = 0; c < s.EW; ++c)
-                if (r == 0 || c == 0 || r == s.EH - 1 || c == s.EW - 1) m = std::min(m, d[size_t(r * s.EW + c)]);
+                if (r == 0 || c == 0 || r == s.EH - 1 || c == s.EW - 1)
+                    m = std::min(m, d[size_t(r * s.EW + c)]);
         s.outsideMin[size_t(i)] = m;
         s.startDist[size_t(i)] = distanceAt(s, i, o.startRow, o.startCol);
     }
@@ -600,7 +614,8 @@ void prepareBound(Search& s) {
     for (int i = stages - 2; i >= 0; --i) {
         const Waypoint& w = s.options.waypoints[size_t(i)];
         const int32_t d = distanceAt(s, i + 1, w.row, w.col);
-        s.chainRest[size_t(i)] = s.chainRest[size_t(i + 1)] + (d >= Unreachable ? 0 : std::max(0, d - s.slack) / Centi);
+        s.chainRest[size_t(i)] =
+            s.chainRest[size_t(i + 1)] + (d >= Unreachable ? 0 : std::max(0, d - s.slack) / Centi);
     }
 }
 
@@ -625,10 +640,13 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 } // namespace
 
-SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber,
+namespace {
+
+SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber,
                        int borderMs, const SolveOptions& options) {
     const auto start = std::chrono::steady_clock::now();
     SolveResult result{};
+    result.weight = options.weight;
     Search* sp = new Search();
     Search& s = *sp;
     s.kind = kind;
@@ -731,7 +749,8 @@ SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind ki
         result.expanded += 1;
         if (options.progress && result.expanded >= nextReport) {
             std::fprintf(stderr, "  %lld expanded, %lld states, frame %d, bound %d, %.1f s\n",
-                         (long long)result.expanded, (long long)s.meta.size(), top.g, top.f, secondsSince(start));
+                         (long long)result.expanded, (long long)s.meta.size(), top.g, top.f,
+                         secondsSince(start));
             nextReport += 1000000;
         }
         const std::vector<uint64_t> nodeKey(s.keys.begin() + long(size_t(top.node) * size_t(s.keyWords)),
@@ -790,6 +809,13 @@ SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind ki
         result.solved = true;
         result.frames = bestFrames;
         result.inputs = pathTo(s, bestParent, bestInput, bestHold);
+        if (getenv("KORIN_SOLVER_DEBUG"))
+            for (int32_t n = bestParent; n >= 0; n = s.meta[size_t(n)].parent) {
+                const Core c = unpackCore(&s.keys[size_t(n) * size_t(s.keyWords)]);
+                std::fprintf(stderr, "g %d h %d orient %d x %d y %d sx %d sy %d js %d cmd %d %d %d\n",
+                             s.meta[size_t(n)].g, heuristic(s, c), c.orient, c.x, c.y, c.speedX, c.speedY,
+                             c.jumpState, c.cmd[3], c.cmd[4], c.cmd[5]);
+            }
     } else if (capped) {
         result.error = "gave up after " + std::to_string(s.meta.size()) + " states";
     } else {
@@ -799,18 +825,46 @@ SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind ki
     return finish();
 }
 
-int32_t replayInputs(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber, int borderMs,
-                     const std::vector<uint16_t>& inputs, std::vector<PathPoint>* path) {
+} // namespace
+
+SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber,
+                       int borderMs, const SolveOptions& options) {
+    if (!options.escalate) return searchOnce(stageBytes, kind, stageNumber, borderMs, options);
+    // First the fastest way; when that runs out of states, ever greedier searches share the rest.
+    SolveOptions attempt = options;
+    attempt.maxStates = std::max<int64_t>(1000, options.maxStates / 2);
+    SolveResult total{};
+    for (int round = 0; round < 5; ++round) {
+        SolveResult r = searchOnce(stageBytes, kind, stageNumber, borderMs, attempt);
+        r.states += total.states;
+        r.expanded += total.expanded;
+        r.steps += total.steps;
+        r.seconds += total.seconds;
+        r.weight = attempt.weight;
+        if (r.solved || r.exhausted || (!r.error.empty() && r.states == 0)) return r;
+        total = r;
+        attempt.weight = attempt.weight < 2.0 ? 2.0 : attempt.weight * 2.0;
+        attempt.maxStates = std::max<int64_t>(1000, options.maxStates / 8);
+    }
+    return total;
+}
+
+int32_t replayInputs(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber,
+                     int borderMs, const std::vector<uint16_t>& inputs, std::vector<PathPoint>* path) {
     Rig* rig = new Rig();
     setUpRig(*rig, stageBytes, kind, stageNumber, borderMs);
     int32_t reached = 0;
     StageMap& map = rig->map;
     if (path) path->push_back({map.cat.x, map.cat.y, map.columns, map.rows, map.angle, map.flipped});
-    for (size_t i = 0; i < inputs.size() && !map.ended; ++i) {
+    for (size_t i = 0; i < inputs.size(); ++i) {
         if (!applyProofFrame(inputs[i], kind, rig->step.buttons, rig->step.motion)) break;
         stepPlaying(rig->step);
         if (path) path->push_back({map.cat.x, map.cat.y, map.columns, map.rows, map.angle, map.flipped});
-        if (map.ended) reached = int32_t(i + 1);
+        // A goal taken during the go banner ends the short time-attack end display at once.
+        if (map.ended || rig->step.runOver) {
+            reached = int32_t(i + 1);
+            break;
+        }
     }
     releaseRig(*rig);
     delete rig;
