@@ -168,7 +168,7 @@ bool parseProof(const std::string& text, Proof& proof, std::string& error) {
             if (first == "border") proof.borderMs = int32_t(value);
         } else if (parseInt(first, value)) {
             uint16_t input = 0;
-            if (value < 1 || value > MaxPlaybackFrames || !parseFrameWord(second, input)) {
+            if (value < 1 || value > MaxPlaybackFrames || second.empty() || !parseFrameWord(second, input)) {
                 error = "line " + std::to_string(lineNumber) + ": bad frame run '" + line + "'";
                 return false;
             }

@@ -72,6 +72,9 @@ bool parseArgs(int argc, char** argv, CliOptions& o) {
             o.solve.hold = int32_t(std::strtol(argv[++i], nullptr, 10));
         } else if (a == "--archive" && hasValue) {
             o.archive = argv[++i];
+        } else if (a == "--exhaustive") {
+            o.solve.bound = false;
+            o.weightGiven = true;
         } else if (a == "--progress") {
             o.solve.progress = true;
         } else if (a == "--atlas" && hasValue) {

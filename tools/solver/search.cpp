@@ -133,7 +133,7 @@ struct Search {
     // States.
     std::vector<uint64_t> keys;
     std::vector<NodeMeta> meta;
-    std::vector<uint32_t> table;
+    std::vector<uint64_t> table;
     uint64_t tableMask;
     int64_t steps;
     // Scratch.
@@ -368,36 +368,54 @@ uint64_t hashKey(const uint64_t* key, int words) {
     return h;
 }
 
+// A table slot: node + 1 in the low half (0 = free), the upper half of the key's hash above it, so
+// that a probe reads a stored key only when the hashes agree.
 void growTable(Search& s) {
     const size_t size = s.table.empty() ? (1u << 16) : s.table.size() * 2;
     s.table.assign(size, 0);
     s.tableMask = size - 1;
     const int kw = s.keyWords;
     for (size_t n = 0; n < s.meta.size(); ++n) {
-        uint64_t h = hashKey(&s.keys[n * size_t(kw)], kw) & s.tableMask;
+        const uint64_t hash = hashKey(&s.keys[n * size_t(kw)], kw);
+        uint64_t h = hash & s.tableMask;
         while (s.table[h] != 0)
             h = (h + 1) & s.tableMask;
-        s.table[h] = uint32_t(n + 1);
+        s.table[h] = uint64_t(n + 1) | (hash & 0xFFFFFFFF00000000ull);
     }
 }
 
-// The node holding this key, or a new one; isNew tells which.
-uint32_t findOrAdd(Search& s, const uint64_t* key, bool& isNew) {
-    if ((s.meta.size() + 1) * 2 > s.table.size()) growTable(s);
+bool sameKey(const uint64_t* a, const uint64_t* b, int words) {
+    for (int i = 0; i < words; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// Room for `more` nodes at a load of at most one half.
+void reserveTable(Search& s, int more) {
+    while ((s.meta.size() + size_t(more)) * 2 > s.table.size())
+        growTable(s);
+}
+
+// The node holding this key, or a new one; isNew tells which. The table has room (reserveTable).
+uint32_t findOrAdd(Search& s, const uint64_t* key, uint64_t hash, bool& isNew) {
     const int kw = s.keyWords;
-    uint64_t h = hashKey(key, kw) & s.tableMask;
+    const uint64_t tag = hash & 0xFFFFFFFF00000000ull;
+    uint64_t h = hash & s.tableMask;
     while (s.table[h] != 0) {
-        const uint32_t n = s.table[h] - 1;
-        if (std::memcmp(&s.keys[size_t(n) * size_t(kw)], key, size_t(kw) * 8) == 0) {
-            isNew = false;
-            return n;
+        const uint64_t slot = s.table[h];
+        if ((slot & 0xFFFFFFFF00000000ull) == tag) {
+            const uint32_t n = uint32_t(slot & 0xFFFFFFFFull) - 1;
+            if (sameKey(&s.keys[size_t(n) * size_t(kw)], key, kw)) {
+                isNew = false;
+                return n;
+            }
         }
         h = (h + 1) & s.tableMask;
     }
     const uint32_t n = uint32_t(s.meta.size());
     s.keys.insert(s.keys.end(), key, key + kw);
     s.meta.push_back(NodeMeta{-1, 0, 0, 0});
-    s.table[h] = n + 1;
+    s.table[h] = uint64_t(n + 1) | tag;
     isNew = true;
     return n;
 }
@@ -721,7 +739,8 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
         capture(s, none, zero.data(), key.data(), changed);
     }
     bool isNew = false;
-    const uint32_t root = findOrAdd(s, key.data(), isNew);
+    reserveTable(s, 1);
+    const uint32_t root = findOrAdd(s, key.data(), hashKey(key.data(), s.keyWords), isNew);
     s.meta[root] = NodeMeta{-1, 0, 0, 0};
     std::priority_queue<QueueEntry, std::vector<QueueEntry>, QueueOrder> queue;
     const int h0 = heuristic(s, unpackCore(key.data()));
@@ -737,7 +756,10 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
     int bestHold = 0;
     bool capped = false;
     uint16_t inputs[64];
-    std::vector<uint64_t> childKey(size_t(s.keyWords));
+    std::vector<uint64_t> childKeys(size_t(64) * size_t(s.keyWords));
+    int childPlayed[64];
+    uint16_t childInput[64];
+    uint64_t childHash[64];
     int64_t nextReport = 1000000;
     while (!queue.empty()) {
         const QueueEntry top = queue.top();
@@ -753,11 +775,15 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
                          secondsSince(start));
             nextReport += 1000000;
         }
-        const std::vector<uint64_t> nodeKey(s.keys.begin() + long(size_t(top.node) * size_t(s.keyWords)),
-                                            s.keys.begin() + long(size_t(top.node + 1) * size_t(s.keyWords)));
-        const Core core = unpackCore(nodeKey.data());
+        uint64_t nodeKey[3 + 64];
+        std::memcpy(nodeKey, &s.keys[size_t(top.node) * size_t(s.keyWords)], size_t(s.keyWords) * 8);
+        const Core core = unpackCore(nodeKey);
         const int count = candidateInputs(s, core, inputs);
         const int hold = std::min(s.options.hold, s.options.frameLimit - top.g);
+        // First every child is stepped and its key made; then the table is asked for all of them,
+        // their slots fetched ahead, since the table lookups are what the search waits for most.
+        int children = 0;
+        const int kw = s.keyWords;
         for (int i = 0; i < count; ++i) {
             restore(s, top.node);
             int played = 0;
@@ -768,13 +794,12 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
                 applyProofFrame(input, kind, s.rig.step.buttons, s.rig.step.motion);
                 stepPlaying(s.rig.step);
                 s.steps += 1;
-                if (map.ended) {
+                if (map.ended || s.rig.step.runOver) {
                     reached = true;
                     ++played;
                     break;
                 }
             }
-            bool tilesChanged = false;
             if (reached) {
                 s.restoredNode = -1;
                 const int32_t g = top.g + played;
@@ -786,19 +811,38 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
                 }
                 continue;
             }
-            capture(s, core, nodeKey.data() + 3, childKey.data(), tilesChanged);
+            bool tilesChanged = false;
+            uint64_t* key = &childKeys[size_t(children) * size_t(kw)];
+            capture(s, core, nodeKey + 3, key, tilesChanged);
             if (tilesChanged) s.restoredNode = -1;
-            const int32_t g = top.g + played;
+            // Inputs that end in the same state (a jump that cannot start, say) count once.
+            bool repeated = false;
+            for (int j = 0; j < children && !repeated; ++j)
+                repeated = childPlayed[j] == played && sameKey(&childKeys[size_t(j) * size_t(kw)], key, kw);
+            if (repeated) continue;
+            childPlayed[children] = played;
+            childInput[children] = inputs[i];
+            children += 1;
+        }
+        if (int64_t(s.meta.size()) + children > s.options.maxStates) {
+            capped = true;
+            break;
+        }
+        reserveTable(s, children);
+        for (int c = 0; c < children; ++c) {
+            childHash[c] = hashKey(&childKeys[size_t(c) * size_t(kw)], kw);
+            __builtin_prefetch(&s.table[childHash[c] & s.tableMask]);
+        }
+        for (int c = 0; c < children; ++c) {
+            const uint64_t* key = &childKeys[size_t(c) * size_t(kw)];
+            const int32_t g = top.g + childPlayed[c];
             bool fresh = false;
-            if (int64_t(s.meta.size()) >= s.options.maxStates) {
-                capped = true;
-                break;
-            }
-            const uint32_t child = findOrAdd(s, childKey.data(), fresh);
+            const uint32_t child = findOrAdd(s, key, childHash[c], fresh);
             if (!fresh && s.meta[child].g <= g) continue;
-            s.meta[child] = NodeMeta{int32_t(top.node), g, inputs[i], uint8_t(played)};
-            const int h = heuristic(s, unpackCore(childKey.data()));
-            if (h >= Unreachable) continue;
+            s.meta[child] = NodeMeta{int32_t(top.node), g, childInput[c], uint8_t(childPlayed[c])};
+            const int h = heuristic(s, unpackCore(key));
+            // No way from here fits in the frame limit.
+            if (h >= Unreachable || g + h > s.options.frameLimit) continue;
             const int f = g + (options.weight > 1.0 ? int(h * options.weight) : h);
             queue.push({f, g, child});
         }
