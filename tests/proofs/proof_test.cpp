@@ -130,7 +130,8 @@ TEST(StoredProofs, ChangedStagesMissingProofsAndBrokenRulesFail) {
     // Holding right reaches the goal in frame 79 with either controller.
     writeTextFile("solutions/stage8-keyboard.proof", "kind keyboard\n79 R\n");
     writeTextFile("solutions/stage8-remote.proof", "kind remote\n79 R\n");
-    EXPECT_TRUE(checkStageFolder("stages", "solutions").empty()) << joined(checkStageFolder("stages", "solutions"));
+    EXPECT_TRUE(checkStageFolder("stages", "solutions").empty())
+        << joined(checkStageFolder("stages", "solutions"));
 
     // One frame short.
     writeTextFile("solutions/stage8-remote.proof", "kind remote\n78 R\n");
