@@ -265,7 +265,7 @@ bool applyProofFrame(uint16_t input, ControllerKind kind, LogicalButtons& button
     return true;
 }
 
-ProofRun playProof(const Proof& proof, int stage, bool keepPath) {
+ProofRun playProof(const Proof& proof, int stage, bool keepPath, bool finishRun) {
     ProofRun run{};
     if (stage < 0 || stage >= StageCount) {
         run.error = "not a stage of the catalogue";
@@ -321,6 +321,11 @@ ProofRun playProof(const Proof& proof, int stage, bool keepPath) {
             break;
         }
         if (step.runOver) break;
+    }
+    // The end display runs out with nothing held; a new record then stores its replay file.
+    for (int i = 0; finishRun && run.reached && !step.runOver && i < 1000; ++i) {
+        step.buttons = LogicalButtons{};
+        stepPlaying(step);
     }
     if (run.valid && !run.reached && run.error.empty())
         run.error = "the goal is not reached in " + std::to_string(run.frames) + " frames";

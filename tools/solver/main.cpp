@@ -211,13 +211,6 @@ int solveOne(const CliOptions& o, const StageSource& source, ControllerKind kind
     const int timeMs = r.frames * 16;
     // The proof is played once more from the start, to be sure the way holds as a whole.
     const int32_t check = replayInputs(source.bytes, kind, stageNumber, borderForMap, r.inputs, nullptr);
-    if (check != r.frames && getenv("KORIN_SOLVER_DEBUG")) {
-        std::vector<PathPoint> path;
-        replayInputs(source.bytes, kind, stageNumber, borderForMap, r.inputs, &path);
-        for (size_t i = 0; i < path.size(); ++i)
-            std::fprintf(stderr, "replay %zu: x %d y %d angle %d %s\n", i, path[i].x, path[i].y,
-                         path[i].angle, i < r.inputs.size() ? formatInput(r.inputs[i]).c_str() : "");
-    }
     if (check != r.frames) {
         std::printf("%s %s: internal error: the way found does not replay (%d of %d frames)\n",
                     source.stem.c_str(), kindName, check, r.frames);

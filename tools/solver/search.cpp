@@ -111,6 +111,16 @@ struct QueueOrder {
     }
 };
 
+enum Ability : int32_t { CanDash = 1, CanHighJump = 2, CanTurn = 4 };
+
+struct Bound {
+    bool turns; // the remote's rings can turn the grid
+    int32_t speedX, speedUp, speedDown;
+    int32_t slack;
+    std::vector<std::vector<int32_t>> dist;
+    std::vector<int32_t> outsideMin, startDist, chainRest;
+};
+
 struct Search {
     Rig rig;
     ControllerKind kind;
@@ -122,13 +132,13 @@ struct Search {
     std::vector<int32_t> changeId, changeFrom, changeTo;
     int32_t maskWords;
     int32_t keyWords;
-    bool turns; // the remote's rings can turn the grid
-    // The bound: per waypoint stage a distance map over the original grid with its margin.
+    // The bound, for each set of abilities still to come (a dash, a high jump, turns): per waypoint
+    // stage a distance map over the original grid with its margin.
     int32_t EW, EH;
-    std::vector<std::vector<int32_t>> dist;
-    std::vector<int32_t> outsideMin, startDist, chainRest;
-    int32_t slack;
-    int32_t speedX, speedUp, speedDown;
+    Bound bounds[8];
+    int32_t abilities; // every ability the stage offers the kind at all
+    // Per changeable cell kind, which of them give a dash charge, a jump charge or a ring (remote).
+    uint64_t dashCells[64], jumpCells[64], ringCells[64];
     std::vector<int32_t> goalCells; // original ids
     // States.
     std::vector<uint64_t> keys;
@@ -274,10 +284,10 @@ std::vector<int32_t> distanceMap(const Search& s, const std::vector<int32_t>& ta
     return d;
 }
 
-int32_t distanceAt(const Search& s, int stage, int r0, int c0) {
+int32_t distanceAt(const Search& s, const Bound& b, int stage, int r0, int c0) {
     const int er = r0 + Margin, ec = c0 + Margin;
-    if (er < 0 || ec < 0 || er >= s.EH || ec >= s.EW) return s.outsideMin[size_t(stage)];
-    return s.dist[size_t(stage)][size_t(er) * size_t(s.EW) + size_t(ec)];
+    if (er < 0 || ec < 0 || er >= s.EH || ec >= s.EW) return b.outsideMin[size_t(stage)];
+    return b.dist[size_t(stage)][size_t(er) * size_t(s.EW) + size_t(ec)];
 }
 
 int ceilDiv(int a, int b) {
@@ -285,42 +295,93 @@ int ceilDiv(int a, int b) {
 }
 
 // Frames the cat at (x, y) needs at least to take the goal cell, by its top speeds.
-int pixelBound(const Search& s, int x, int y) {
+int pixelBound(const Search& s, const Bound& b, int x, int y) {
     int best = Unreachable;
     for (int32_t id : s.goalCells) {
         const int gr = id / s.W0, gc = id % s.W0;
         const int xLo = gc * 32 - 13, xHi = gc * 32 + 26, yLo = gr * 32 - 18, yHi = gr * 32 + 25;
         const int dx = x < xLo ? xLo - x : x > xHi ? x - xHi : 0;
-        const int fx = ceilDiv(dx, s.speedX);
-        const int fy = y < yLo ? ceilDiv(yLo - y, s.speedDown) : y > yHi ? ceilDiv(y - yHi, s.speedUp) : 0;
+        const int fx = ceilDiv(dx, b.speedX);
+        const int fy = y < yLo ? ceilDiv(yLo - y, b.speedDown) : y > yHi ? ceilDiv(y - yHi, b.speedUp) : 0;
         best = std::min(best, std::max(fx, fy));
     }
     return best;
 }
 
-// The bound on the frames still needed from a state (at least 1: the goal is not taken yet).
-int heuristic(const Search& s, const Core& c) {
-    if (!s.options.bound) return 1;
+bool anyLeft(const Search& s, const uint64_t* cells, const uint64_t* mask) {
+    for (int i = 0; i < s.maskWords; ++i)
+        if (cells[i] & ~mask[i]) return true;
+    return false;
+}
+
+// The abilities a state may still use: held or running, or an item still lying in the stage.
+int abilitiesOf(const Search& s, const Core& c, const uint64_t* mask) {
+    int a = 0;
+    if ((s.abilities & CanDash) &&
+        (c.items[DashCharge] > 0 || c.cmd[1] > 0 || c.cmd[2] > 0 || anyLeft(s, s.dashCells, mask)))
+        a |= CanDash;
+    if ((s.abilities & CanHighJump) &&
+        (c.items[JumpCharge] > 0 || c.cmd[0] > 0 || anyLeft(s, s.jumpCells, mask)))
+        a |= CanHighJump;
+    if ((s.abilities & CanTurn) &&
+        (c.items[FlipRing] > 0 || c.items[TurnRing] > 0 || c.orient != 0 || anyLeft(s, s.ringCells, mask)))
+        a |= CanTurn;
+    return a;
+}
+
+int countLeft(const Search& s, const uint64_t* cells, const uint64_t* mask) {
+    int n = 0;
+    for (int i = 0; i < s.maskWords; ++i)
+        n += __builtin_popcountll(cells[i] & ~mask[i]);
+    return n;
+}
+
+// The bound of one set of abilities from a state.
+int boundOf(const Search& s, const Bound& b, const Core& c) {
     const Orientation& o = s.orients[size_t(c.orient)];
     int r0 = 0, c0 = 0;
     const int row = floorDiv(c.y + 12, 32), col = floorDiv(c.x + 9, 32);
     const int stage = c.waypoint;
-    int32_t d =
-        originalCell(o, row, col, s.W0, r0, c0) ? distanceAt(s, stage, r0, c0) : s.outsideMin[size_t(stage)];
-    d = std::min(d, s.startDist[size_t(stage)]);
+    int32_t d = originalCell(o, row, col, s.W0, r0, c0) ? distanceAt(s, b, stage, r0, c0)
+                                                        : b.outsideMin[size_t(stage)];
+    d = std::min(d, b.startDist[size_t(stage)]);
     if (d >= Unreachable) return Unreachable;
     int h = 0;
-    if (s.turns) {
+    if (b.turns) {
         // Each turn may shift the cat by a cell against the grid, and turns come at most every 50
         // frames: t >= (d - 2 steps) / (1 + step / 50 frames).
-        h = int(int64_t(std::max(0, d - s.slack)) * 50 * Centi / (50 * Centi + s.slack / 2) / Centi);
+        h = int(int64_t(std::max(0, d - b.slack)) * 50 * Centi / (50 * Centi + b.slack / 2) / Centi);
     } else {
-        h = std::max(0, d - s.slack) / Centi;
+        h = std::max(0, d - b.slack) / Centi;
     }
-    h += s.chainRest[size_t(stage)];
-    if (!s.turns && stage == int(s.options.waypoints.size()) && s.goalCells.size() <= 16) {
-        const int p = std::min(pixelBound(s, c.x, c.y), pixelBound(s, o.startCol * 32, o.startRow * 32));
+    h += b.chainRest[size_t(stage)];
+    if (!b.turns && stage == int(s.options.waypoints.size()) && s.goalCells.size() <= 16) {
+        const int p =
+            std::min(pixelBound(s, b, c.x, c.y), pixelBound(s, b, o.startCol * 32, o.startRow * 32));
         h = std::max(h, p);
+    }
+    return h;
+}
+
+// The bound on the frames still needed from a state (at least 1: the goal is not taken yet). Two
+// bounds hold: the one with the top speeds of every ability still to come, and the one with walking
+// and jumping speeds less what the charges left can save at most (a dash covers 30 x 25 pixels, which
+// takes 107 frames at 7 a frame: it saves at most 78 frames; a high jump rises 12 x 20 pixels, 19
+// frames at 13 a frame: at most 7; with turns any direction may be the dash's, at 13 a frame).
+int heuristic(const Search& s, const Core& c, const uint64_t* mask) {
+    if (!s.options.bound) return 1;
+    const int abilities = abilitiesOf(s, c, mask);
+    int h = boundOf(s, s.bounds[abilities], c);
+    if (h >= Unreachable) return Unreachable;
+    if (abilities & (CanDash | CanHighJump)) {
+        const bool turns = (abilities & CanTurn) != 0;
+        const int dashes = c.items[DashCharge] + countLeft(s, s.dashCells, mask);
+        const int jumps = c.items[JumpCharge] + countLeft(s, s.jumpCells, mask);
+        const int dashLeft = std::max(c.cmd[1], c.cmd[2]);
+        const int saved = dashes * (turns ? 28 : 78) + (dashLeft * (turns ? 12 : 18) + 6) / (turns ? 13 : 7) +
+                          jumps * 7 + (c.cmd[0] > 0 ? 7 : 0);
+        const int plain = boundOf(s, s.bounds[abilities & CanTurn], c);
+        h = std::max(h, plain - saved);
     }
     return std::max(h, 1);
 }
@@ -579,31 +640,23 @@ int candidateInputs(const Search& s, const Core& c, uint16_t* out) {
     return n;
 }
 
-void prepareBound(Search& s) {
-    const bool remote = s.kind == Remote;
-    bool dashTile = false, jumpTile = false;
-    for (int32_t code : s.original) {
-        dashTile = dashTile || code == DashChargeTile;
-        jumpTile = jumpTile || code == JumpChargeTile;
-        s.turns = s.turns || (remote && (code == TurnRingTile || code == FlipRingTile));
-    }
-    s.speedX = dashTile ? 25 : 7;
-    s.speedUp = jumpTile ? 20 : 13;
-    s.speedDown = 11;
-    int costH = 32 * Centi / s.speedX, costUp = 32 * Centi / s.speedUp, costDown = 32 * Centi / s.speedDown;
-    if (s.turns) {
+void makeBound(Search& s, Bound& b, int abilities) {
+    b.turns = (abilities & CanTurn) != 0;
+    b.speedX = (abilities & CanDash) ? 25 : 7;
+    b.speedUp = (abilities & CanHighJump) ? 20 : 13;
+    b.speedDown = 11;
+    int costH = 32 * Centi / b.speedX, costUp = 32 * Centi / b.speedUp, costDown = 32 * Centi / b.speedDown;
+    if (b.turns) {
         // Turns swap the axes: only the fastest speed bounds every direction.
-        const int fastest = std::max({s.speedX, s.speedUp, s.speedDown});
+        const int fastest = std::max({b.speedX, b.speedUp, b.speedDown});
         costH = costUp = costDown = 32 * Centi / fastest;
     }
     // The cat may start anywhere inside its cell: the first crossing of each axis may be nearly free
     // (with turns: one diagonal step, and one more for a turn).
-    s.slack = s.turns ? 2 * costH : costH + std::max(costUp, costDown);
-    s.EW = s.W0 + 2 * Margin;
-    s.EH = s.H0 + 2 * Margin;
+    b.slack = b.turns ? 2 * costH : costH + std::max(costUp, costDown);
 
     const int stages = int(s.options.waypoints.size()) + 1;
-    s.dist.clear();
+    b.dist.clear();
     for (int i = 0; i < stages; ++i) {
         std::vector<int32_t> targets;
         if (i < stages - 1) {
@@ -612,29 +665,53 @@ void prepareBound(Search& s) {
         } else {
             targets = s.goalCells;
         }
-        s.dist.push_back(distanceMap(s, targets, costH, costUp, costDown));
+        b.dist.push_back(distanceMap(s, targets, costH, costUp, costDown));
     }
-    s.outsideMin.assign(size_t(stages), Unreachable);
-    s.startDist.assign(size_t(stages), Unreachable);
-    s.chainRest.assign(size_t(stages), 0);
+    b.outsideMin.assign(size_t(stages), Unreachable);
+    b.startDist.assign(size_t(stages), Unreachable);
+    b.chainRest.assign(size_t(stages), 0);
     const Orientation& o = s.orients[0];
     for (int i = 0; i < stages; ++i) {
-        const std::vector<int32_t>& d = s.dist[size_t(i)];
+        const std::vector<int32_t>& d = b.dist[size_t(i)];
         int32_t m = Unreachable;
         for (int r = 0; r < s.EH; ++r)
             for (int c = 0; c < s.EW; ++c)
                 if (r == 0 || c == 0 || r == s.EH - 1 || c == s.EW - 1)
                     m = std::min(m, d[size_t(r * s.EW + c)]);
-        s.outsideMin[size_t(i)] = m;
-        s.startDist[size_t(i)] = distanceAt(s, i, o.startRow, o.startCol);
+        b.outsideMin[size_t(i)] = m;
+        b.startDist[size_t(i)] = distanceAt(s, b, i, o.startRow, o.startCol);
     }
     // From each waypoint on, the frames the later stretches need at least.
     for (int i = stages - 2; i >= 0; --i) {
         const Waypoint& w = s.options.waypoints[size_t(i)];
-        const int32_t d = distanceAt(s, i + 1, w.row, w.col);
-        s.chainRest[size_t(i)] =
-            s.chainRest[size_t(i + 1)] + (d >= Unreachable ? 0 : std::max(0, d - s.slack) / Centi);
+        const int32_t d = distanceAt(s, b, i + 1, w.row, w.col);
+        b.chainRest[size_t(i)] =
+            b.chainRest[size_t(i + 1)] + (d >= Unreachable ? 0 : std::max(0, d - b.slack) / Centi);
     }
+}
+
+void prepareBound(Search& s) {
+    const bool remote = s.kind == Remote;
+    s.abilities = 0;
+    std::fill(std::begin(s.dashCells), std::end(s.dashCells), 0);
+    std::fill(std::begin(s.jumpCells), std::end(s.jumpCells), 0);
+    std::fill(std::begin(s.ringCells), std::end(s.ringCells), 0);
+    for (size_t k = 0; k < s.changeId.size(); ++k) {
+        const int32_t code = s.changeFrom[k];
+        const uint64_t bit = uint64_t(1) << (k % 64);
+        if (code == DashChargeTile) s.dashCells[k / 64] |= bit;
+        if (code == JumpChargeTile) s.jumpCells[k / 64] |= bit;
+        if (remote && (code == TurnRingTile || code == FlipRingTile)) s.ringCells[k / 64] |= bit;
+    }
+    for (int i = 0; i < 64; ++i) {
+        if (s.dashCells[i]) s.abilities |= CanDash;
+        if (s.jumpCells[i]) s.abilities |= CanHighJump;
+        if (s.ringCells[i]) s.abilities |= CanTurn;
+    }
+    s.EW = s.W0 + 2 * Margin;
+    s.EH = s.H0 + 2 * Margin;
+    for (int a = 0; a < 8; ++a)
+        if ((a & ~s.abilities) == 0) makeBound(s, s.bounds[a], a);
 }
 
 std::vector<uint16_t> pathTo(const Search& s, int32_t node, uint16_t lastInput, int lastHold) {
@@ -743,7 +820,7 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
     const uint32_t root = findOrAdd(s, key.data(), hashKey(key.data(), s.keyWords), isNew);
     s.meta[root] = NodeMeta{-1, 0, 0, 0};
     std::priority_queue<QueueEntry, std::vector<QueueEntry>, QueueOrder> queue;
-    const int h0 = heuristic(s, unpackCore(key.data()));
+    const int h0 = heuristic(s, unpackCore(key.data()), key.data() + 3);
     if (h0 >= Unreachable) {
         result.error = "no goal can be reached from the start";
         result.exhausted = true;
@@ -840,7 +917,7 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
             const uint32_t child = findOrAdd(s, key, childHash[c], fresh);
             if (!fresh && s.meta[child].g <= g) continue;
             s.meta[child] = NodeMeta{int32_t(top.node), g, childInput[c], uint8_t(childPlayed[c])};
-            const int h = heuristic(s, unpackCore(key));
+            const int h = heuristic(s, unpackCore(key), key + 3);
             // No way from here fits in the frame limit.
             if (h >= Unreachable || g + h > s.options.frameLimit) continue;
             const int f = g + (options.weight > 1.0 ? int(h * options.weight) : h);
@@ -853,13 +930,6 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
         result.solved = true;
         result.frames = bestFrames;
         result.inputs = pathTo(s, bestParent, bestInput, bestHold);
-        if (getenv("KORIN_SOLVER_DEBUG"))
-            for (int32_t n = bestParent; n >= 0; n = s.meta[size_t(n)].parent) {
-                const Core c = unpackCore(&s.keys[size_t(n) * size_t(s.keyWords)]);
-                std::fprintf(stderr, "g %d h %d orient %d x %d y %d sx %d sy %d js %d cmd %d %d %d\n",
-                             s.meta[size_t(n)].g, heuristic(s, c), c.orient, c.x, c.y, c.speedX, c.speedY,
-                             c.jumpState, c.cmd[3], c.cmd[4], c.cmd[5]);
-            }
     } else if (capped) {
         result.error = "gave up after " + std::to_string(s.meta.size()) + " states";
     } else {
@@ -893,23 +963,84 @@ SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind ki
     return total;
 }
 
+namespace {
+
+// Follows the turns of a played map on a grid of cell numbers, turned by the game's own turns, to
+// give positions in the stage file's layout.
+struct TurnTracker {
+    StageMap cells;
+    int32_t angle;
+    bool flipped;
+    int32_t W0;
+};
+
+void startTracker(TurnTracker& t, const StageMap& map) {
+    t.cells = StageMap{};
+    t.cells.tiles.resize(size_t(map.columns) * size_t(map.rows));
+    for (size_t i = 0; i < t.cells.tiles.size(); ++i)
+        t.cells.tiles[i] = int32_t(i);
+    t.cells.columns = t.cells.width = map.columns;
+    t.cells.rows = t.cells.height = map.rows;
+    t.angle = map.angle;
+    t.flipped = map.flipped;
+    t.W0 = map.columns;
+}
+
+void followTurn(TurnTracker& t, const StageMap& map) {
+    if (map.angle == t.angle && map.flipped == t.flipped) return;
+    if (map.flipped != t.flipped)
+        flipOver(t.cells);
+    else if ((t.angle + 90) % 360 == map.angle)
+        turnClockwise(t.cells);
+    else
+        turnCounterClockwise(t.cells);
+    t.angle = map.angle;
+    t.flipped = map.flipped;
+}
+
+PathPoint pathPoint(const TurnTracker& t, const StageMap& map) {
+    PathPoint p{map.cat.x, map.cat.y, map.columns, map.rows, map.angle, map.flipped, 0.0, 0.0};
+    const double u = (map.cat.x + 9) / 32.0, v = (map.cat.y + 12) / 32.0;
+    if (t.W0 == 0 || t.cells.columns < 2 || t.cells.rows < 2) {
+        p.fileX = map.cat.x + 9;
+        p.fileY = map.cat.y + 12;
+        return p;
+    }
+    // Cell centres map onto cell centres; the three cells at a corner give the turn's axes.
+    auto at = [&](int r, int c) { return t.cells.tiles[size_t(r) * size_t(t.cells.columns) + size_t(c)]; };
+    const int a = at(0, 0), b = at(0, 1), c = at(1, 0);
+    const double r00 = a / t.W0, c00 = a % t.W0;
+    const double rc = b / t.W0 - r00, cc = b % t.W0 - c00, rr = c / t.W0 - r00, cr = c % t.W0 - c00;
+    const double row = r00 + 0.5 + (v - 0.5) * rr + (u - 0.5) * rc;
+    const double col = c00 + 0.5 + (v - 0.5) * cr + (u - 0.5) * cc;
+    p.fileX = col * 32.0;
+    p.fileY = row * 32.0;
+    return p;
+}
+
+} // namespace
+
 int32_t replayInputs(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber,
                      int borderMs, const std::vector<uint16_t>& inputs, std::vector<PathPoint>* path) {
     Rig* rig = new Rig();
     setUpRig(*rig, stageBytes, kind, stageNumber, borderMs);
     int32_t reached = 0;
     StageMap& map = rig->map;
-    if (path) path->push_back({map.cat.x, map.cat.y, map.columns, map.rows, map.angle, map.flipped});
+    TurnTracker* tracker = new TurnTracker();
+    startTracker(*tracker, map);
+    if (path) path->push_back(pathPoint(*tracker, map));
     for (size_t i = 0; i < inputs.size(); ++i) {
         if (!applyProofFrame(inputs[i], kind, rig->step.buttons, rig->step.motion)) break;
         stepPlaying(rig->step);
-        if (path) path->push_back({map.cat.x, map.cat.y, map.columns, map.rows, map.angle, map.flipped});
+        followTurn(*tracker, map);
+        if (path) path->push_back(pathPoint(*tracker, map));
         // A goal taken during the go banner ends the short time-attack end display at once.
         if (map.ended || rig->step.runOver) {
             reached = int32_t(i + 1);
             break;
         }
     }
+    delete tracker;
     releaseRig(*rig);
     delete rig;
     return reached;

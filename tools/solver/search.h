@@ -50,6 +50,8 @@ SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind ki
 struct PathPoint {
     int32_t x, y, columns, rows, angle;
     bool flipped;
+    // The middle of the cat's body in pixels of the stage as its file lays it out (before any turn).
+    double fileX, fileY;
 };
 int32_t replayInputs(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber,
                      int borderMs, const std::vector<uint16_t>& inputs, std::vector<PathPoint>* path);
