@@ -210,11 +210,6 @@ void unload(StageMap& map) {
     map.width = map.height = map.columns = map.rows = 0;
 }
 
-int32_t tileAt(const StageMap& map, int row, int col) {
-    if (row < 0 || col < 0 || row >= map.rows || col >= map.columns) return Empty;
-    return map.tiles[size_t(row) * size_t(map.columns) + size_t(col)];
-}
-
 void setTile(StageMap& map, int row, int col, int32_t code) {
     if (row < 0 || col < 0 || row >= map.rows || col >= map.columns) return;
     map.tiles[size_t(row) * size_t(map.columns) + size_t(col)] = code;
