@@ -22,6 +22,20 @@
 #include <unordered_map>
 #include <vector>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+// The 64-pixel icon PNG, built into the library from packaging/icons by CMake.
+extern const unsigned char windowIconPng[];
+extern const unsigned int windowIconPngSize;
+
 namespace {
 
 constexpr int HandleIndexBits = 20;
@@ -488,50 +502,22 @@ bool emitQuad(const Point3* first, const Point3* second, GeometryTarget& t) {
 
 // ---- the window ----
 
-// The game's icon, drawn here: an orange cat's head with dark outline, eyes and a pink nose.
-SDL_Surface* makeGameIcon() {
-    constexpr int S = 32;
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, S, S, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!icon) return nullptr;
-    auto inside = [](int x, int y) {
-        float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
-        float ex = (fx - 16.0f) / 13.0f, ey = (fy - 19.0f) / 11.0f;
-        if (ex * ex + ey * ey <= 1.0f) return true;
-        // Ears: triangles rising from the head's top corners.
-        auto triangle = [&](float ax, float ay, float bx, float by, float cx, float cy) {
-            float d1 = (fx - bx) * (ay - by) - (ax - bx) * (fy - by);
-            float d2 = (fx - cx) * (by - cy) - (bx - cx) * (fy - cy);
-            float d3 = (fx - ax) * (cy - ay) - (cx - ax) * (fy - ay);
-            bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
-            return !(neg && pos);
-        };
-        return triangle(4, 14, 7, 1, 15, 10) || triangle(28, 14, 25, 1, 17, 10);
-    };
-    SDL_LockSurface(icon);
-    for (int y = 0; y < S; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(icon->pixels) +
-                                                size_t(y) * size_t(icon->pitch));
-        for (int x = 0; x < S; ++x) {
-            uint32_t c = 0;
-            if (inside(x, y)) {
-                bool edge = x == 0 || y == 0 || x == S - 1 || y == S - 1 || !inside(x - 1, y) ||
-                            !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
-                c = edge ? 0xFF3C1E0Au : 0xFFF0A03Cu;
-                if (!edge && y >= 5 && y <= 9 && ((x >= 7 && x <= 10) || (x >= 21 && x <= 24)))
-                    c = 0xFFF8D890u; // inner ears
-                if (y >= 16 && y <= 19 && (x == 10 || x == 11 || x == 20 || x == 21)) c = 0xFF202020u;
-                if ((y == 22 && x >= 15 && x <= 16) || (y == 23 && x == 15)) c = 0xFFF07890u;
-            }
-            row[x] = c;
-        }
-    }
-    SDL_UnlockSurface(icon);
-    return icon;
+// The game's icon: on Windows the executable's icon resource, which SDL gives the window class when
+// the video system starts; elsewhere the same cat as the desktop icon, built into the program.
+#ifdef _WIN32
+bool iconResourcePresent(int resourceId) {
+    return FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resourceId), MAKEINTRESOURCEW(14)) !=
+           nullptr; // 14 = RT_GROUP_ICON
 }
+#endif
 
 void applyIcon() {
     if (!g.window || g.iconResource != GameIconResource) return;
-    if (SDL_Surface* icon = makeGameIcon()) {
+#ifdef _WIN32
+    if (iconResourcePresent(g.iconResource)) return; // the window class already has it
+#endif
+    SDL_RWops* rw = SDL_RWFromConstMem(windowIconPng, int(windowIconPngSize));
+    if (SDL_Surface* icon = rw ? IMG_Load_RW(rw, 1) : nullptr) {
         SDL_SetWindowIcon(g.window, icon);
         SDL_FreeSurface(icon);
     }
@@ -717,6 +703,14 @@ void setWindowTitle(const char* utf8Title) {
 
 void setWindowIconResource(int resourceId) {
     g.iconResource = resourceId;
+#ifdef _WIN32
+    // Read when the video system starts: the window class takes the icon in both sizes.
+    if (resourceId > 0 && iconResourcePresent(resourceId)) {
+        std::string id = std::to_string(resourceId);
+        SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON, id.c_str());
+        SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON_SMALL, id.c_str());
+    }
+#endif
     applyIcon();
 }
 

@@ -38,6 +38,11 @@ int loadImage(const char* assetPath);
 // Writes count handles into out (0 on failure). Returns true when the image loaded.
 bool loadImageCells(const char* assetPath, int count, int across, int down, int cellW, int cellH, int* out);
 void deleteImage(int image);
+// Deletes the image and empties the handle.
+inline void releaseImage(int32_t& image) {
+    deleteImage(image);
+    image = 0;
+}
 bool imageSize(int image, int* width, int* height);
 // Off-screen image without alpha, a drawable target for screen capture.
 int makeScreenImage(int width, int height);
@@ -80,6 +85,10 @@ int defaultFontSize();
 void drawText(int x, int y, const char* utf8, uint32_t color, uint32_t edgeColor = 0);
 int createFont(int size, int type);
 void deleteFont(int font);
+inline void releaseFont(int32_t& font) {
+    deleteFont(font);
+    font = 0;
+}
 void drawTextWithFont(int x, int y, const char* utf8, uint32_t color, int font, uint32_t edgeColor = 0);
 
 // The on-screen debug line: shown over the screen and printed to stderr.

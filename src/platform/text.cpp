@@ -1,11 +1,21 @@
-// Text in the Japanese face found through fontconfig, drawn with SDL_ttf. Rendering a Japanese
-// string is slow, so every string drawn is kept as a texture in a bounded cache, least recently
-// used out first. Also the on-screen debug lines.
+// Text in the Japanese face found through fontconfig (on Windows in the system font folder), drawn
+// with SDL_ttf. Rendering a Japanese string is slow, so every string drawn is kept as a texture in a
+// bounded cache, least recently used out first. Also the on-screen debug lines.
 #include "platform/graphics.h"
 #include "platform/platform_sdl.h"
 
 #include <SDL_ttf.h>
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <fontconfig/fontconfig.h>
+#endif
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -85,6 +95,32 @@ struct TextState {
 };
 TextState text;
 
+#ifdef _WIN32
+// The Japanese faces every Windows of the last twenty years has, newest first: Yu Gothic (10 on),
+// Meiryo (Vista on), MS Gothic. Index 0 of each collection is the face that fits a game's text.
+void findFace() {
+    text.searched = true;
+    static const wchar_t* const candidates[] = {L"YuGothM.ttc", L"YuGothR.ttc", L"meiryo.ttc",
+                                                L"msgothic.ttc"};
+    wchar_t windows[MAX_PATH];
+    UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return;
+    for (const wchar_t* name : candidates) {
+        std::wstring path = std::wstring(windows) + L"\\Fonts\\" + name;
+        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+        // SDL opens files by UTF-8 names on Windows too.
+        int bytes = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        if (bytes <= 1) continue;
+        std::string utf8(size_t(bytes), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, utf8.data(), bytes, nullptr, nullptr);
+        utf8.resize(size_t(bytes - 1));
+        text.facePath = utf8;
+        text.faceIndex = 0;
+        return;
+    }
+    std::fprintf(stderr, "platform: no Japanese font in the Windows font folder, text will not be shown\n");
+}
+#else
 // The face with Japanese coverage: Noto Sans CJK JP on Debian, whatever fontconfig prefers elsewhere.
 void findFace() {
     text.searched = true;
@@ -113,6 +149,7 @@ void findFace() {
     }
     FcPatternDestroy(match);
 }
+#endif
 
 void mapFaceFile() {
 #if !defined(_WIN32)
