@@ -9,6 +9,10 @@
 
 #include <SDL_image.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -79,6 +83,7 @@ struct GraphicsState {
     SDL_Renderer* renderer;
     SDL_Texture* backBuffer;
     std::string rendererName;
+    void (*glFlush)(); // the GL renderer's glFlush, null for the software renderer
 
     BlendMode blend = BlendMode::None;
     int strength = 255;
@@ -566,6 +571,9 @@ bool makeRenderer(int driverIndex, Uint32 flags) {
                                          ScreenWidth, ScreenHeight);
         if (g.backBuffer) {
             g.rendererName = info.name;
+            g.glFlush = nullptr;
+            if (g.rendererName == "opengl")
+                g.glFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
             return true;
         }
     }
@@ -712,6 +720,11 @@ void chooseWindowMode(bool windowed) {
 
 bool startLibrary() {
     if (g.started) return true;
+#if defined(__GLIBC__)
+    // Pictures and their decodings are large and short-lived; glibc would otherwise raise its
+    // threshold past them and keep their memory in the heap after they are freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     bool ok = headlessActive() ? startVideoHeadless() : startVideo();
@@ -800,8 +813,11 @@ void flipScreen() {
     drawDebugOverlay();
     if (g.unseen) {
         // Nobody can see the window: the frame stays in the back buffer, where it is read, and the
-        // copy into the window (a full-screen pass, costly in llvmpipe) is left out.
+        // copy into the window (a full-screen pass, costly in llvmpipe) is left out. The GL driver
+        // is still told to draw what it was given: unflushed, llvmpipe keeps every frame's
+        // commands, and the textures they name, queued without end.
         SDL_RenderFlush(g.renderer);
+        if (g.glFlush) g.glFlush();
         return;
     }
     SDL_SetRenderTarget(g.renderer, nullptr);
