@@ -76,6 +76,7 @@ struct GraphicsState {
 
     bool started;
     bool unseen; // the offscreen or dummy driver: the window shows nowhere
+    void (*glFlush)(); // the GL renderer's glFlush, for frames that are never presented
     bool closed;
     bool minimized;
     bool focusLost;
@@ -736,6 +737,10 @@ bool startLibrary() {
     g.started = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     g.unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    g.glFlush = nullptr;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(g.renderer, &info) == 0 && info.name && std::strncmp(info.name, "opengl", 6) == 0)
+        g.glFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
     g.closed = false;
     g.minimized = false;
     g.focusLost = false;
