@@ -84,7 +84,6 @@ struct GraphicsState {
     SDL_Renderer* renderer;
     SDL_Texture* backBuffer;
     std::string rendererName;
-    void (*glFlush)(); // the GL renderer's glFlush, null for the software renderer
 
     BlendMode blend = BlendMode::None;
     int strength = 255;
@@ -572,9 +571,6 @@ bool makeRenderer(int driverIndex, Uint32 flags) {
                                          ScreenWidth, ScreenHeight);
         if (g.backBuffer) {
             g.rendererName = info.name;
-            g.glFlush = nullptr;
-            if (g.rendererName == "opengl")
-                g.glFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
             return true;
         }
     }
