@@ -11,6 +11,9 @@ packages=(
     libegl-dev libgl1-mesa-dri
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev llvm
+    # release tests: the Windows cross-compile check, the desktop file check, and the installed game's
+    # window on a virtual display
+    g++-mingw-w64-x86-64-posix desktop-file-utils xvfb xdotool x11-utils
 )
 
 if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then

@@ -1,0 +1,60 @@
+// The stage solver: a best-first search over per-frame inputs that steps the game's own play frame
+// step (stepPlaying) on a stage, for the fastest way it can find from the start cell to a goal.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/input_types.h"
+
+// A cell the way must pass through, in the stage file's own rows and columns (before any turn).
+struct Waypoint {
+    int32_t row, col;
+};
+
+struct SolveOptions {
+    int32_t frameLimit = 3750;   // no way longer than this many running frames is looked for
+    int64_t maxStates = 8000000; // the search gives up once it holds this many distinct states
+    double weight = 1.0;         // 1 finds the fastest way; above 1 trades that for speed
+    int32_t hold = 1;            // frames each input is held for (macro steps); 1 = every frame
+    std::vector<Waypoint> waypoints;
+    // When the search runs out of states, try again with weights 2, 4, 8 and 16 (first half of the
+    // states for the fastest way, an eighth for each greedier round).
+    bool escalate = false;
+    // Without the bound every state closer to the start is tried first: a plain breadth-first
+    // search, slow but a check that the bound never cuts off a faster way.
+    bool bound = true;
+    bool progress = false; // a line on stderr now and then
+};
+
+struct SolveResult {
+    bool solved;
+    bool exhausted;   // every way within the frame limit was tried: no solution up to it
+    int32_t frames;   // running frames to the goal
+    int64_t states;   // distinct states stored
+    int64_t expanded; // states stepped from
+    int64_t steps;    // calls of the frame step
+    double seconds;
+    double weight;                // the weight of the search that ended
+    std::vector<uint16_t> inputs; // ProofInput per frame
+    std::string error;
+};
+
+// The stage as the loader reads it (the bytes of its file) for the controller kind. stageNumber and
+// borderMs are what the loaded map gets (the border only matters for the stage's own failure rules).
+SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber,
+                       int borderMs, const SolveOptions& options);
+
+// Plays inputs on the stage from its ready display on, with the same rig the search uses; the frame
+// on which the goal is reached (1-based), or 0. path gets the cat's position after every frame.
+struct PathPoint {
+    int32_t x, y, columns, rows, angle;
+    bool flipped;
+    // The middle of the cat's body in pixels of the stage as its file lays it out (before any turn).
+    double fileX, fileY;
+};
+int32_t replayInputs(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber,
+                     int borderMs, const std::vector<uint16_t>& inputs, std::vector<PathPoint>* path);
+
+// A hints file: "waypoint ROW COL" lines, '#' comments. False with a message on a bad line.
+bool parseHints(const std::string& text, std::vector<Waypoint>& waypoints, std::string& error);
