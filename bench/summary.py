@@ -8,7 +8,11 @@ import sys
 folder = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build/bench/results")
 load = ""
 for path in sorted(folder.glob("*.json")):
-    data = json.loads(path.read_text())
+    try:
+        data = json.loads(path.read_text())
+    except ValueError:
+        print(f"\n{path.stem}: not readable (still being written, or the program failed)")
+        continue
     load = data.get("context", {}).get("load_avg", load)
     runs = {}
     for b in data.get("benchmarks", []):
