@@ -196,7 +196,10 @@ TEST(Solver, WaypointsAndHeldInputs) {
     ASSERT_TRUE(direct.solved);
 
     std::string error;
-    ASSERT_TRUE(parseHints("# over the middle\nwaypoint 0 9\n", options.waypoints, error)) << error;
+    ASSERT_TRUE(
+        parseHints("# over the middle\nwaypoint 0 9\nremote waypoint 2 2\n", KeyboardPad, options, error))
+        << error;
+    ASSERT_EQ(options.waypoints.size(), 1u);
     const SolveResult detour = solveStage(bytesOf(text), KeyboardPad, 20, 100000, options);
     ASSERT_TRUE(detour.solved) << detour.error;
     std::vector<PathPoint> path;
@@ -215,8 +218,17 @@ TEST(Solver, WaypointsAndHeldInputs) {
     EXPECT_EQ(int(held.inputs.size()), held.frames);
     EXPECT_EQ(replayed(bytesOf(text), KeyboardPad, held.inputs), held.frames);
 
-    EXPECT_FALSE(parseHints("waypoint 1\n", options.waypoints, error));
-    EXPECT_FALSE(parseHints("goal 1 2\n", options.waypoints, error));
+    SolveOptions read;
+    ASSERT_TRUE(parseHints("keyboard hold 4\nremote hold 2\nweight 1.5\nmax-states 1000\nframes 90\n", Remote,
+                           read, error))
+        << error;
+    EXPECT_EQ(read.hold, 2);
+    EXPECT_EQ(read.weight, 1.5);
+    EXPECT_EQ(read.maxStates, 1000);
+    EXPECT_EQ(read.frameLimit, 90);
+    EXPECT_FALSE(parseHints("waypoint 1\n", KeyboardPad, read, error));
+    EXPECT_FALSE(parseHints("goal 1 2\n", KeyboardPad, read, error));
+    EXPECT_FALSE(parseHints("hold four\n", KeyboardPad, read, error));
 }
 
 TEST(ProofFormat, RunsOfFramesRoundTrip) {

@@ -39,8 +39,11 @@ struct CliOptions {
     SolveOptions solve;
     bool framesGiven = false;
     bool weightGiven = false;
+    bool holdGiven = false;
+    bool maxStatesGiven = false;
     bool all = false;
-    int jobs = int(std::max(1u, std::thread::hardware_concurrency()));
+    // A search may hold a few GB: not more than four at a time unless asked.
+    int jobs = int(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
 };
 
 int usage() {
@@ -72,11 +75,13 @@ bool parseArgs(int argc, char** argv, CliOptions& o) {
             o.hints = argv[++i];
         } else if (a == "--max-states" && hasValue) {
             o.solve.maxStates = std::strtoll(argv[++i], nullptr, 10);
+            o.maxStatesGiven = true;
         } else if (a == "--weight" && hasValue) {
             o.solve.weight = std::strtod(argv[++i], nullptr);
             o.weightGiven = true;
         } else if (a == "--hold" && hasValue) {
             o.solve.hold = int32_t(std::strtol(argv[++i], nullptr, 10));
+            o.holdGiven = true;
         } else if (a == "--archive" && hasValue) {
             o.archive = argv[++i];
         } else if (a == "--exhaustive") {
@@ -180,7 +185,9 @@ bool loadStage(const CliOptions& o, const std::string& arg, StageSource& source)
 }
 
 // Reads waypoints from the named hints file, or from STEM.hints beside the proofs when there is one.
-bool loadHints(const CliOptions& o, const StageSource& source, std::vector<Waypoint>& waypoints) {
+// Reads the hints (waypoints and options) from the named file, or from STEM.hints beside the proofs
+// when there is one. Options given on the command line win over the file's.
+bool loadHints(const CliOptions& o, const StageSource& source, ControllerKind kind, SolveOptions& options) {
     std::string path = o.hints;
     std::error_code ec;
     if (path.empty()) {
@@ -194,20 +201,27 @@ bool loadHints(const CliOptions& o, const StageSource& source, std::vector<Waypo
         return false;
     }
     std::string error;
-    if (!parseHints(std::string(bytes.begin(), bytes.end()), waypoints, error)) {
+    if (!parseHints(std::string(bytes.begin(), bytes.end()), kind, options, error)) {
         std::fprintf(stderr, "korin-solver: %s: %s\n", path.c_str(), error.c_str());
         return false;
     }
-    std::printf("using %zu waypoints from %s\n", waypoints.size(), path.c_str());
+    if (o.framesGiven) options.frameLimit = o.solve.frameLimit;
+    if (o.weightGiven) options.weight = o.solve.weight;
+    if (o.holdGiven) options.hold = o.solve.hold;
+    if (o.maxStatesGiven) options.maxStates = o.solve.maxStates;
+    std::printf("using %s: %zu waypoints, hold %d, weight %g\n", path.c_str(), options.waypoints.size(),
+                options.hold, options.weight);
     return true;
 }
 
 int solveOne(const CliOptions& o, const StageSource& source, ControllerKind kind, bool* overBorder) {
     const int border = o.border >= 0 ? o.border : source.number >= 0 ? borderTimeOf(source.number) : -1;
     SolveOptions options = o.solve;
-    options.escalate = !o.weightGiven;
     if (!o.framesGiven && border > 0) options.frameLimit = std::max(border / 16 * 2, 100);
-    if (!loadHints(o, source, options.waypoints)) return 2;
+    const double weightBefore = options.weight;
+    if (!loadHints(o, source, kind, options)) return 2;
+    // A weight of its own (on the command line or in the hints) is kept: no greedier rounds.
+    options.escalate = !o.weightGiven && options.weight == weightBefore;
     const int stageNumber = source.number >= 0 ? source.number : 20;
     const int borderForMap = border > 0 ? border : options.frameLimit * 16;
 

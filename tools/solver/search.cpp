@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <queue>
+#include <sstream>
 
 #include "app/play_step.h"
 #include "app/save.h"
@@ -136,7 +137,8 @@ struct Search {
     // stage a distance map over the original grid with its margin.
     int32_t EW, EH;
     Bound bounds[8];
-    int32_t abilities; // every ability the stage offers the kind at all
+    Bound walkingBound; // no abilities left: rising only by jumps from a floor
+    int32_t abilities;  // every ability the stage offers the kind at all
     // Per changeable cell kind, which of them give a dash charge, a jump charge or a ring (remote).
     uint64_t dashCells[64], jumpCells[64], ringCells[64];
     std::vector<int32_t> goalCells; // original ids
@@ -236,8 +238,34 @@ bool originalCell(const Orientation& o, int r, int c, int W0, int& r0, int& c0) 
 
 // Distances in hundredths of a frame from every cell of the extended grid to the nearest target
 // cell (targets and their eight neighbours count 0), through every cell that is not a wall.
+// Without a dash, a high jump or turns the cat rises only by jumping from something it stands on:
+// 123 pixels, which takes its middle at most five rows up, while it moves at most about four columns
+// across. Cells out of that reach of every floor can be entered from above or the side only.
+std::vector<uint8_t> jumpReach(const Search& s) {
+    const int EW = s.EW, EH = s.EH;
+    std::vector<uint8_t> reach(size_t(EW) * size_t(EH), 0);
+    auto code = [&](int er, int ec) {
+        const int r = er - Margin, c = ec - Margin;
+        if (r < 0 || c < 0 || r >= s.H0 || c >= s.W0) return int32_t(Empty);
+        return s.original[size_t(r) * size_t(s.W0) + size_t(c)];
+    };
+    // Anything that may hold the cat up, now or later: walls, hidden and switch blocks.
+    auto floor = [&](int32_t c) { return c == Wall || c == HiddenBlock || c == SwitchBlock; };
+    constexpr int Rows = 5, Columns = 5;
+    for (int er = 0; er + 1 < EH; ++er)
+        for (int ec = 0; ec < EW; ++ec) {
+            if (code(er, ec) == Wall || !floor(code(er + 1, ec))) continue;
+            for (int dr = 0; dr <= Rows; ++dr)
+                for (int dc = -Columns; dc <= Columns; ++dc) {
+                    const int r = er - dr, c = ec + dc;
+                    if (r >= 0 && c >= 0 && c < EW) reach[size_t(r) * size_t(EW) + size_t(c)] = 1;
+                }
+        }
+    return reach;
+}
+
 std::vector<int32_t> distanceMap(const Search& s, const std::vector<int32_t>& targets, int costH, int costUp,
-                                 int costDown) {
+                                 int costDown, const std::vector<uint8_t>* reach) {
     const int EW = s.EW, EH = s.EH;
     std::vector<int32_t> d(size_t(EW) * size_t(EH), Unreachable);
     auto passable = [&](int er, int ec) {
@@ -270,7 +298,8 @@ std::vector<int32_t> distanceMap(const Search& s, const std::vector<int32_t>& ta
                 if (dr == 0 && dc == 0) continue;
                 const int ar = br + dr, ac = bc + dc; // the cell a move into b starts from
                 if (ar < 0 || ac < 0 || ar >= EH || ac >= EW || !passable(ar, ac)) continue;
-                // From a to b: b is below a when dr < 0.
+                // From a to b: b is below a when dr < 0, above it when dr > 0.
+                if (dr > 0 && reach && !(*reach)[size_t(i)]) continue;
                 const int vertical = dr < 0 ? costDown : dr > 0 ? costUp : 0;
                 const int horizontal = dc != 0 ? costH : 0;
                 const int32_t nd = dist + std::max(vertical, horizontal);
@@ -371,7 +400,7 @@ int boundOf(const Search& s, const Bound& b, const Core& c) {
 int heuristic(const Search& s, const Core& c, const uint64_t* mask) {
     if (!s.options.bound) return 1;
     const int abilities = abilitiesOf(s, c, mask);
-    int h = boundOf(s, s.bounds[abilities], c);
+    int h = boundOf(s, abilities == 0 ? s.walkingBound : s.bounds[abilities], c);
     if (h >= Unreachable) return Unreachable;
     if (abilities & (CanDash | CanHighJump)) {
         const bool turns = (abilities & CanTurn) != 0;
@@ -640,7 +669,7 @@ int candidateInputs(const Search& s, const Core& c, uint16_t* out) {
     return n;
 }
 
-void makeBound(Search& s, Bound& b, int abilities) {
+void makeBound(Search& s, Bound& b, int abilities, const std::vector<uint8_t>* reach) {
     b.turns = (abilities & CanTurn) != 0;
     b.speedX = (abilities & CanDash) ? 25 : 7;
     b.speedUp = (abilities & CanHighJump) ? 20 : 13;
@@ -665,7 +694,7 @@ void makeBound(Search& s, Bound& b, int abilities) {
         } else {
             targets = s.goalCells;
         }
-        b.dist.push_back(distanceMap(s, targets, costH, costUp, costDown));
+        b.dist.push_back(distanceMap(s, targets, costH, costUp, costDown, reach));
     }
     b.outsideMin.assign(size_t(stages), Unreachable);
     b.startDist.assign(size_t(stages), Unreachable);
@@ -711,7 +740,9 @@ void prepareBound(Search& s) {
     s.EW = s.W0 + 2 * Margin;
     s.EH = s.H0 + 2 * Margin;
     for (int a = 0; a < 8; ++a)
-        if ((a & ~s.abilities) == 0) makeBound(s, s.bounds[a], a);
+        if ((a & ~s.abilities) == 0) makeBound(s, s.bounds[a], a, nullptr);
+    const std::vector<uint8_t> reach = jumpReach(s);
+    makeBound(s, s.walkingBound, 0, &reach);
 }
 
 std::vector<uint16_t> pathTo(const Search& s, int32_t node, uint16_t lastInput, int lastHold) {
@@ -1046,8 +1077,8 @@ int32_t replayInputs(const std::vector<uint8_t>& stageBytes, ControllerKind kind
     return reached;
 }
 
-bool parseHints(const std::string& text, std::vector<Waypoint>& waypoints, std::string& error) {
-    waypoints.clear();
+bool parseHints(const std::string& text, ControllerKind kind, SolveOptions& options, std::string& error) {
+    options.waypoints.clear();
     size_t pos = 0;
     int lineNumber = 0;
     while (pos < text.size()) {
@@ -1058,16 +1089,37 @@ bool parseHints(const std::string& text, std::vector<Waypoint>& waypoints, std::
         lineNumber += 1;
         const size_t hash = line.find('#');
         if (hash != std::string::npos) line.erase(hash);
-        char word[32] = {0};
-        int row = 0, col = 0;
-        char extra = 0;
-        const int n = std::sscanf(line.c_str(), " %31s %d %d %c", word, &row, &col, &extra);
-        if (n <= 0) continue;
-        if (n != 3 || std::strcmp(word, "waypoint") != 0) {
-            error = "line " + std::to_string(lineNumber) + ": expected 'waypoint ROW COL'";
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        if (w.empty()) continue;
+        // A line may be for one controller kind only.
+        if (w[0] == "keyboard" || w[0] == "remote") {
+            const bool mine = (w[0] == "keyboard") == (kind == KeyboardPad);
+            w.erase(w.begin());
+            if (!mine) continue;
+        }
+        auto number = [&](size_t i, double& value) {
+            if (i >= w.size()) return false;
+            char* endp = nullptr;
+            value = std::strtod(w[i].c_str(), &endp);
+            return endp && *endp == '\0';
+        };
+        double a = 0, b = 0;
+        const std::string where = "line " + std::to_string(lineNumber) + ": ";
+        if (!w.empty() && w[0] == "waypoint" && w.size() == 3 && number(1, a) && number(2, b)) {
+            options.waypoints.push_back({int32_t(a), int32_t(b)});
+        } else if (!w.empty() && w.size() == 2 && number(1, a) &&
+                   (w[0] == "hold" || w[0] == "weight" || w[0] == "max-states" || w[0] == "frames")) {
+            if (w[0] == "hold") options.hold = int32_t(a);
+            if (w[0] == "weight") options.weight = a;
+            if (w[0] == "max-states") options.maxStates = int64_t(a);
+            if (w[0] == "frames") options.frameLimit = int32_t(a);
+        } else {
+            error = where + "expected 'waypoint ROW COL', 'hold K', 'weight W', 'max-states N' or 'frames N'";
             return false;
         }
-        waypoints.push_back({row, col});
     }
     return true;
 }
