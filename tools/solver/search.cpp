@@ -609,7 +609,9 @@ bool touches(const Search& s, const Orientation& o, const Cat& cat, int r0, int 
 }
 
 // Reads the state the step left into a key; `from` is the state it started from.
-void capture(Search& s, const Core& from, const uint64_t* fromMask, uint64_t* key, bool& tilesChanged) {
+// `waypoint` is the waypoint stage the frames of this step reached (held inputs pass several frames).
+void capture(Search& s, const Core& from, const uint64_t* fromMask, int waypoint, uint64_t* key,
+             bool& tilesChanged) {
     StageMap& map = s.rig.map;
     const Cat& cat = map.cat;
     Core c{};
@@ -650,7 +652,7 @@ void capture(Search& s, const Core& from, const uint64_t* fromMask, uint64_t* ke
     // Items come and go only with changed cells and charge commands.
     for (int i = 0; i < 4; ++i)
         if (c.items[i] != from.items[i]) tilesChanged = true;
-    c.waypoint = from.waypoint;
+    c.waypoint = std::max(from.waypoint, waypoint);
     while (c.waypoint < int(s.options.waypoints.size())) {
         const Waypoint& w = s.options.waypoints[size_t(c.waypoint)];
         if (!touches(s, o, cat, w.row, w.col)) break;
@@ -895,7 +897,7 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
         Core none{};
         std::vector<uint64_t> zero(size_t(s.maskWords), 0);
         bool changed = false;
-        capture(s, none, zero.data(), key.data(), changed);
+        capture(s, none, zero.data(), 0, key.data(), changed);
     }
     bool isNew = false;
     reserveTable(s, 1);
@@ -947,6 +949,7 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
             restore(s, top.node);
             int played = 0;
             bool reached = false;
+            int waypoint = core.waypoint;
             for (; played < hold; ++played) {
                 const uint16_t input =
                     played == 0 ? inputs[i] : uint16_t(inputs[i] & ~(ChargeStarts | RingStarts));
@@ -958,6 +961,13 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
                     ++played;
                     break;
                 }
+                // Waypoints touched between the frames of a held input count too (until a turn).
+                const bool turned = map.angle != 0 || map.flipped;
+                while (hold > 1 && !turned && waypoint < int(s.options.waypoints.size()) &&
+                       touches(s, s.orients[size_t(core.orient)], map.cat,
+                               s.options.waypoints[size_t(waypoint)].row,
+                               s.options.waypoints[size_t(waypoint)].col))
+                    waypoint += 1;
             }
             if (reached) {
                 s.restoredNode = -1;
@@ -972,7 +982,7 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
             }
             bool tilesChanged = false;
             uint64_t* key = &childKeys[size_t(children) * size_t(kw)];
-            capture(s, core, nodeKey + 3, key, tilesChanged);
+            capture(s, core, nodeKey + 3, waypoint, key, tilesChanged);
             if (tilesChanged) s.restoredNode = -1;
             // Inputs that end in the same state (a jump that cannot start, say) count once.
             bool repeated = false;
