@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <queue>
 #include <sstream>
@@ -826,6 +827,7 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
     const auto start = std::chrono::steady_clock::now();
     SolveResult result{};
     result.weight = options.weight;
+    result.hold = options.hold;
     Search* sp = new Search();
     Search& s = *sp;
     s.kind = kind;
@@ -1036,21 +1038,31 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
 SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber,
                        int borderMs, const SolveOptions& options) {
     if (!options.escalate) return searchOnce(stageBytes, kind, stageNumber, borderMs, options);
-    // First the fastest way; when that runs out of states, ever greedier searches share the rest.
-    SolveOptions attempt = options;
-    attempt.maxStates = std::max<int64_t>(1000, options.maxStates / 2);
+    // First the fastest way with half the states; when that runs out, rounds that hold inputs for
+    // several frames and weigh the bound more share the rest. A hold of its own is kept.
+    struct Round {
+        double weight;
+        int32_t hold;
+    };
+    const Round rounds[] = {{1.0, 1}, {1.0, 4}, {2.0, 2}, {4.0, 4}, {8.0, 8}};
     SolveResult total{};
-    for (int round = 0; round < 5; ++round) {
+    for (size_t i = 0; i < std::size(rounds); ++i) {
+        SolveOptions attempt = options;
+        attempt.weight = std::max(options.weight, rounds[i].weight);
+        if (options.hold <= 1) attempt.hold = rounds[i].hold;
+        attempt.maxStates = std::max<int64_t>(1000, i == 0 ? options.maxStates / 2 : options.maxStates / 8);
         SolveResult r = searchOnce(stageBytes, kind, stageNumber, borderMs, attempt);
         r.states += total.states;
         r.expanded += total.expanded;
         r.steps += total.steps;
         r.seconds += total.seconds;
         r.weight = attempt.weight;
-        if (r.solved || r.exhausted || (!r.error.empty() && r.states == 0)) return r;
+        r.hold = attempt.hold;
+        // Every way tried within the frame limit, frame by frame: there is none.
+        const bool none = r.exhausted && attempt.hold == 1;
+        if (r.solved || none || (!r.error.empty() && r.states == 0)) return r;
+        r.exhausted = false;
         total = r;
-        attempt.weight = attempt.weight < 2.0 ? 2.0 : attempt.weight * 2.0;
-        attempt.maxStates = std::max<int64_t>(1000, options.maxStates / 8);
     }
     return total;
 }
