@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <queue>
 #include <sstream>
 
@@ -71,6 +73,8 @@ void releaseRig(Rig& rig) {
     unload(rig.map);
 }
 
+struct Bound;
+
 // One arrangement of the grid reached by turns: which original cell stands where.
 struct Orientation {
     int32_t columns, rows, startRow, startCol;
@@ -81,6 +85,9 @@ struct Orientation {
     // current (r, c) -> original (r0, c0) = (r00 + r * rr + c * rc, c00 + r * cr + c * cc)
     bool affine;
     int32_t r00, c00, rr, rc, cr, cc;
+    // Walking and jumping only, in this arrangement: for states that can only turn.
+    bool walkReady;
+    std::shared_ptr<Bound> walk;
 };
 
 // The part of a state that is not the changed cells; packed into three words.
@@ -114,10 +121,21 @@ struct QueueOrder {
 
 enum Ability : int32_t { CanDash = 1, CanHighJump = 2, CanTurn = 4 };
 
+// A grid a bound is measured on: the stage file's, or one arrangement of it reached by turns.
+struct Grid {
+    const std::vector<int32_t>* tiles;
+    int32_t W, H;
+    int32_t startRow, startCol;
+    std::vector<int32_t> goals;     // cells of this grid
+    std::vector<int32_t> waypoints; // cells of this grid, in order
+};
+
 struct Bound {
     bool turns; // the remote's rings can turn the grid
     int32_t speedX, speedUp, speedDown;
     int32_t slack;
+    int32_t W, EW, EH; // the grid's width, and the size of the grid with its margin
+    std::vector<int32_t> goals;
     std::vector<std::vector<int32_t>> dist;
     std::vector<int32_t> outsideMin, startDist, chainRest;
 };
@@ -192,6 +210,8 @@ Orientation makeOrientation(const Search& s, std::vector<int32_t> ids, int colum
     return o;
 }
 
+void prepareWalk(const Search& s, Orientation& o);
+
 // The arrangement after a turn, found by turning a grid of cell numbers with the game's own turns.
 int nextOrientation(Search& s, int from, int turn) {
     if (s.orients[size_t(from)].next[turn] >= 0) return s.orients[size_t(from)].next[turn];
@@ -217,6 +237,7 @@ int nextOrientation(Search& s, int from, int turn) {
         s.orients.push_back(makeOrientation(s, scratch.tiles, scratch.columns, scratch.rows, scratch.startRow,
                                             scratch.startCol));
         found = int(s.orients.size()) - 1;
+        prepareWalk(s, s.orients[size_t(found)]);
     }
     s.orients[size_t(from)].next[turn] = found;
     return found;
@@ -241,13 +262,13 @@ bool originalCell(const Orientation& o, int r, int c, int W0, int& r0, int& c0) 
 // Without a dash, a high jump or turns the cat rises only by jumping from something it stands on:
 // 123 pixels, which takes its middle at most five rows up, while it moves at most about four columns
 // across. Cells out of that reach of every floor can be entered from above or the side only.
-std::vector<uint8_t> jumpReach(const Search& s) {
-    const int EW = s.EW, EH = s.EH;
+std::vector<uint8_t> jumpReach(const Grid& g) {
+    const int EW = g.W + 2 * Margin, EH = g.H + 2 * Margin;
     std::vector<uint8_t> reach(size_t(EW) * size_t(EH), 0);
     auto code = [&](int er, int ec) {
         const int r = er - Margin, c = ec - Margin;
-        if (r < 0 || c < 0 || r >= s.H0 || c >= s.W0) return int32_t(Empty);
-        return s.original[size_t(r) * size_t(s.W0) + size_t(c)];
+        if (r < 0 || c < 0 || r >= g.H || c >= g.W) return int32_t(Empty);
+        return (*g.tiles)[size_t(r) * size_t(g.W) + size_t(c)];
     };
     // Anything that may hold the cat up, now or later: walls, hidden and switch blocks.
     auto floor = [&](int32_t c) { return c == Wall || c == HiddenBlock || c == SwitchBlock; };
@@ -264,19 +285,19 @@ std::vector<uint8_t> jumpReach(const Search& s) {
     return reach;
 }
 
-std::vector<int32_t> distanceMap(const Search& s, const std::vector<int32_t>& targets, int costH, int costUp,
+std::vector<int32_t> distanceMap(const Grid& g, const std::vector<int32_t>& targets, int costH, int costUp,
                                  int costDown, const std::vector<uint8_t>* reach) {
-    const int EW = s.EW, EH = s.EH;
+    const int EW = g.W + 2 * Margin, EH = g.H + 2 * Margin;
     std::vector<int32_t> d(size_t(EW) * size_t(EH), Unreachable);
     auto passable = [&](int er, int ec) {
         const int r = er - Margin, c = ec - Margin;
-        if (r < 0 || c < 0 || r >= s.H0 || c >= s.W0) return true;
-        return s.original[size_t(r) * size_t(s.W0) + size_t(c)] != Wall;
+        if (r < 0 || c < 0 || r >= g.H || c >= g.W) return true;
+        return (*g.tiles)[size_t(r) * size_t(g.W) + size_t(c)] != Wall;
     };
     using Item = std::pair<int32_t, int32_t>;
     std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
     for (int32_t id : targets) {
-        const int r = id / s.W0 + Margin, c = id % s.W0 + Margin;
+        const int r = id / g.W + Margin, c = id % g.W + Margin;
         for (int dr = -1; dr <= 1; ++dr)
             for (int dc = -1; dc <= 1; ++dc) {
                 const int er = r + dr, ec = c + dc;
@@ -313,10 +334,10 @@ std::vector<int32_t> distanceMap(const Search& s, const std::vector<int32_t>& ta
     return d;
 }
 
-int32_t distanceAt(const Search& s, const Bound& b, int stage, int r0, int c0) {
+int32_t distanceAt(const Bound& b, int stage, int r0, int c0) {
     const int er = r0 + Margin, ec = c0 + Margin;
-    if (er < 0 || ec < 0 || er >= s.EH || ec >= s.EW) return b.outsideMin[size_t(stage)];
-    return b.dist[size_t(stage)][size_t(er) * size_t(s.EW) + size_t(ec)];
+    if (er < 0 || ec < 0 || er >= b.EH || ec >= b.EW) return b.outsideMin[size_t(stage)];
+    return b.dist[size_t(stage)][size_t(er) * size_t(b.EW) + size_t(ec)];
 }
 
 int ceilDiv(int a, int b) {
@@ -324,10 +345,10 @@ int ceilDiv(int a, int b) {
 }
 
 // Frames the cat at (x, y) needs at least to take the goal cell, by its top speeds.
-int pixelBound(const Search& s, const Bound& b, int x, int y) {
+int pixelBound(const Bound& b, int x, int y) {
     int best = Unreachable;
-    for (int32_t id : s.goalCells) {
-        const int gr = id / s.W0, gc = id % s.W0;
+    for (int32_t id : b.goals) {
+        const int gr = id / b.W, gc = id % b.W;
         const int xLo = gc * 32 - 13, xHi = gc * 32 + 26, yLo = gr * 32 - 18, yHi = gr * 32 + 25;
         const int dx = x < xLo ? xLo - x : x > xHi ? x - xHi : 0;
         const int fx = ceilDiv(dx, b.speedX);
@@ -366,13 +387,18 @@ int countLeft(const Search& s, const uint64_t* cells, const uint64_t* mask) {
 }
 
 // The bound of one set of abilities from a state.
-int boundOf(const Search& s, const Bound& b, const Core& c) {
+// `here` is a bound measured on the cat's current arrangement rather than on the stage file's.
+int boundOf(const Search& s, const Bound& b, const Core& c, bool here) {
     const Orientation& o = s.orients[size_t(c.orient)];
     int r0 = 0, c0 = 0;
     const int row = floorDiv(c.y + 12, 32), col = floorDiv(c.x + 9, 32);
     const int stage = c.waypoint;
-    int32_t d = originalCell(o, row, col, s.W0, r0, c0) ? distanceAt(s, b, stage, r0, c0)
-                                                        : b.outsideMin[size_t(stage)];
+    int32_t d = 0;
+    if (here)
+        d = distanceAt(b, stage, row, col);
+    else
+        d = originalCell(o, row, col, s.W0, r0, c0) ? distanceAt(b, stage, r0, c0)
+                                                    : b.outsideMin[size_t(stage)];
     d = std::min(d, b.startDist[size_t(stage)]);
     if (d >= Unreachable) return Unreachable;
     int h = 0;
@@ -384,9 +410,9 @@ int boundOf(const Search& s, const Bound& b, const Core& c) {
         h = std::max(0, d - b.slack) / Centi;
     }
     h += b.chainRest[size_t(stage)];
-    if (!b.turns && stage == int(s.options.waypoints.size()) && s.goalCells.size() <= 16) {
-        const int p =
-            std::min(pixelBound(s, b, c.x, c.y), pixelBound(s, b, o.startCol * 32, o.startRow * 32));
+    if (!b.turns && (here || c.orient == 0) && stage == int(s.options.waypoints.size()) &&
+        b.goals.size() <= 16) {
+        const int p = std::min(pixelBound(b, c.x, c.y), pixelBound(b, o.startCol * 32, o.startRow * 32));
         h = std::max(h, p);
     }
     return h;
@@ -400,8 +426,15 @@ int boundOf(const Search& s, const Bound& b, const Core& c) {
 int heuristic(const Search& s, const Core& c, const uint64_t* mask) {
     if (!s.options.bound) return 1;
     const int abilities = abilitiesOf(s, c, mask);
-    int h = boundOf(s, abilities == 0 ? s.walkingBound : s.bounds[abilities], c);
+    int h = boundOf(s, abilities == 0 ? s.walkingBound : s.bounds[abilities], c, false);
     if (h >= Unreachable) return Unreachable;
+    const Orientation& o = s.orients[size_t(c.orient)];
+    if (abilities == CanTurn && o.walkReady) {
+        // Either no more turns, walking in this arrangement, or a turn, which waits for the ring
+        // commands' countdown first.
+        const int ringWait = std::max(c.cmd[3], c.cmd[5]) + 1;
+        h = std::max(h, std::min(boundOf(s, *o.walk, c, true), ringWait));
+    }
     if (abilities & (CanDash | CanHighJump)) {
         const bool turns = (abilities & CanTurn) != 0;
         const int dashes = c.items[DashCharge] + countLeft(s, s.dashCells, mask);
@@ -409,7 +442,7 @@ int heuristic(const Search& s, const Core& c, const uint64_t* mask) {
         const int dashLeft = std::max(c.cmd[1], c.cmd[2]);
         const int saved = dashes * (turns ? 28 : 78) + (dashLeft * (turns ? 12 : 18) + 6) / (turns ? 13 : 7) +
                           jumps * 7 + (c.cmd[0] > 0 ? 7 : 0);
-        const int plain = boundOf(s, s.bounds[abilities & CanTurn], c);
+        const int plain = boundOf(s, s.bounds[abilities & CanTurn], c, false);
         h = std::max(h, plain - saved);
     }
     return std::max(h, 1);
@@ -577,7 +610,9 @@ bool touches(const Search& s, const Orientation& o, const Cat& cat, int r0, int 
 }
 
 // Reads the state the step left into a key; `from` is the state it started from.
-void capture(Search& s, const Core& from, const uint64_t* fromMask, uint64_t* key, bool& tilesChanged) {
+// `waypoint` is the waypoint stage the frames of this step reached (held inputs pass several frames).
+void capture(Search& s, const Core& from, const uint64_t* fromMask, int waypoint, uint64_t* key,
+             bool& tilesChanged) {
     StageMap& map = s.rig.map;
     const Cat& cat = map.cat;
     Core c{};
@@ -618,7 +653,7 @@ void capture(Search& s, const Core& from, const uint64_t* fromMask, uint64_t* ke
     // Items come and go only with changed cells and charge commands.
     for (int i = 0; i < 4; ++i)
         if (c.items[i] != from.items[i]) tilesChanged = true;
-    c.waypoint = from.waypoint;
+    c.waypoint = std::max(from.waypoint, waypoint);
     while (c.waypoint < int(s.options.waypoints.size())) {
         const Waypoint& w = s.options.waypoints[size_t(c.waypoint)];
         if (!touches(s, o, cat, w.row, w.col)) break;
@@ -669,11 +704,15 @@ int candidateInputs(const Search& s, const Core& c, uint16_t* out) {
     return n;
 }
 
-void makeBound(Search& s, Bound& b, int abilities, const std::vector<uint8_t>* reach) {
+void makeBound(const Grid& g, Bound& b, int abilities, bool walking) {
     b.turns = (abilities & CanTurn) != 0;
     b.speedX = (abilities & CanDash) ? 25 : 7;
     b.speedUp = (abilities & CanHighJump) ? 20 : 13;
     b.speedDown = 11;
+    b.W = g.W;
+    b.EW = g.W + 2 * Margin;
+    b.EH = g.H + 2 * Margin;
+    b.goals = g.goals;
     int costH = 32 * Centi / b.speedX, costUp = 32 * Centi / b.speedUp, costDown = 32 * Centi / b.speedDown;
     if (b.turns) {
         // Turns swap the axes: only the fastest speed bounds every direction.
@@ -684,39 +723,53 @@ void makeBound(Search& s, Bound& b, int abilities, const std::vector<uint8_t>* r
     // (with turns: one diagonal step, and one more for a turn).
     b.slack = b.turns ? 2 * costH : costH + std::max(costUp, costDown);
 
-    const int stages = int(s.options.waypoints.size()) + 1;
+    std::vector<uint8_t> reach;
+    if (walking) reach = jumpReach(g);
+    const int stages = int(g.waypoints.size()) + 1;
     b.dist.clear();
     for (int i = 0; i < stages; ++i) {
-        std::vector<int32_t> targets;
-        if (i < stages - 1) {
-            const Waypoint& w = s.options.waypoints[size_t(i)];
-            targets.push_back(w.row * s.W0 + w.col);
-        } else {
-            targets = s.goalCells;
-        }
-        b.dist.push_back(distanceMap(s, targets, costH, costUp, costDown, reach));
+        const std::vector<int32_t> targets =
+            i < stages - 1 ? std::vector<int32_t>{g.waypoints[size_t(i)]} : g.goals;
+        b.dist.push_back(distanceMap(g, targets, costH, costUp, costDown, walking ? &reach : nullptr));
     }
     b.outsideMin.assign(size_t(stages), Unreachable);
     b.startDist.assign(size_t(stages), Unreachable);
     b.chainRest.assign(size_t(stages), 0);
-    const Orientation& o = s.orients[0];
     for (int i = 0; i < stages; ++i) {
         const std::vector<int32_t>& d = b.dist[size_t(i)];
         int32_t m = Unreachable;
-        for (int r = 0; r < s.EH; ++r)
-            for (int c = 0; c < s.EW; ++c)
-                if (r == 0 || c == 0 || r == s.EH - 1 || c == s.EW - 1)
-                    m = std::min(m, d[size_t(r * s.EW + c)]);
+        for (int r = 0; r < b.EH; ++r)
+            for (int c = 0; c < b.EW; ++c)
+                if (r == 0 || c == 0 || r == b.EH - 1 || c == b.EW - 1)
+                    m = std::min(m, d[size_t(r * b.EW + c)]);
         b.outsideMin[size_t(i)] = m;
-        b.startDist[size_t(i)] = distanceAt(s, b, i, o.startRow, o.startCol);
+        b.startDist[size_t(i)] = distanceAt(b, i, g.startRow, g.startCol);
     }
     // From each waypoint on, the frames the later stretches need at least.
     for (int i = stages - 2; i >= 0; --i) {
-        const Waypoint& w = s.options.waypoints[size_t(i)];
-        const int32_t d = distanceAt(s, b, i + 1, w.row, w.col);
+        const int32_t w = g.waypoints[size_t(i)];
+        const int32_t d = distanceAt(b, i + 1, w / g.W, w % g.W);
         b.chainRest[size_t(i)] =
             b.chainRest[size_t(i + 1)] + (d >= Unreachable ? 0 : std::max(0, d - b.slack) / Centi);
     }
+}
+
+// The grid of an arrangement, with the goals and waypoints where they stand in it.
+Grid gridOf(const Search& s, const Orientation& o) {
+    Grid g{&o.base, o.columns, o.rows, o.startRow, o.startCol, {}, {}};
+    for (int32_t id : s.goalCells)
+        g.goals.push_back(o.pos[size_t(id)]);
+    for (const Waypoint& w : s.options.waypoints)
+        g.waypoints.push_back(o.pos[size_t(w.row * s.W0 + w.col)]);
+    return g;
+}
+
+// The walking bound of an arrangement, for stages whose only ability is turning.
+void prepareWalk(const Search& s, Orientation& o) {
+    if (s.abilities != CanTurn || !s.options.bound) return;
+    o.walk = std::make_shared<Bound>();
+    makeBound(gridOf(s, o), *o.walk, 0, true);
+    o.walkReady = true;
 }
 
 void prepareBound(Search& s) {
@@ -739,10 +792,11 @@ void prepareBound(Search& s) {
     }
     s.EW = s.W0 + 2 * Margin;
     s.EH = s.H0 + 2 * Margin;
+    const Grid g = gridOf(s, s.orients[0]);
     for (int a = 0; a < 8; ++a)
-        if ((a & ~s.abilities) == 0) makeBound(s, s.bounds[a], a, nullptr);
-    const std::vector<uint8_t> reach = jumpReach(s);
-    makeBound(s, s.walkingBound, 0, &reach);
+        if ((a & ~s.abilities) == 0) makeBound(g, s.bounds[a], a, false);
+    makeBound(g, s.walkingBound, 0, true);
+    prepareWalk(s, s.orients[0]);
 }
 
 std::vector<uint16_t> pathTo(const Search& s, int32_t node, uint16_t lastInput, int lastHold) {
@@ -773,6 +827,7 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
     const auto start = std::chrono::steady_clock::now();
     SolveResult result{};
     result.weight = options.weight;
+    result.hold = options.hold;
     Search* sp = new Search();
     Search& s = *sp;
     s.kind = kind;
@@ -844,7 +899,7 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
         Core none{};
         std::vector<uint64_t> zero(size_t(s.maskWords), 0);
         bool changed = false;
-        capture(s, none, zero.data(), key.data(), changed);
+        capture(s, none, zero.data(), 0, key.data(), changed);
     }
     bool isNew = false;
     reserveTable(s, 1);
@@ -896,6 +951,7 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
             restore(s, top.node);
             int played = 0;
             bool reached = false;
+            int waypoint = core.waypoint;
             for (; played < hold; ++played) {
                 const uint16_t input =
                     played == 0 ? inputs[i] : uint16_t(inputs[i] & ~(ChargeStarts | RingStarts));
@@ -907,6 +963,13 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
                     ++played;
                     break;
                 }
+                // Waypoints touched between the frames of a held input count too (until a turn).
+                const bool turned = map.angle != 0 || map.flipped;
+                while (hold > 1 && !turned && waypoint < int(s.options.waypoints.size()) &&
+                       touches(s, s.orients[size_t(core.orient)], map.cat,
+                               s.options.waypoints[size_t(waypoint)].row,
+                               s.options.waypoints[size_t(waypoint)].col))
+                    waypoint += 1;
             }
             if (reached) {
                 s.restoredNode = -1;
@@ -921,7 +984,7 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
             }
             bool tilesChanged = false;
             uint64_t* key = &childKeys[size_t(children) * size_t(kw)];
-            capture(s, core, nodeKey + 3, key, tilesChanged);
+            capture(s, core, nodeKey + 3, waypoint, key, tilesChanged);
             if (tilesChanged) s.restoredNode = -1;
             // Inputs that end in the same state (a jump that cannot start, say) count once.
             bool repeated = false;
@@ -975,21 +1038,31 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
 SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber,
                        int borderMs, const SolveOptions& options) {
     if (!options.escalate) return searchOnce(stageBytes, kind, stageNumber, borderMs, options);
-    // First the fastest way; when that runs out of states, ever greedier searches share the rest.
-    SolveOptions attempt = options;
-    attempt.maxStates = std::max<int64_t>(1000, options.maxStates / 2);
+    // First the fastest way with half the states; when that runs out, rounds that hold inputs for
+    // several frames and weigh the bound more share the rest. A hold of its own is kept.
+    struct Round {
+        double weight;
+        int32_t hold;
+    };
+    const Round rounds[] = {{1.0, 1}, {1.0, 4}, {2.0, 2}, {4.0, 4}, {8.0, 8}};
     SolveResult total{};
-    for (int round = 0; round < 5; ++round) {
+    for (size_t i = 0; i < std::size(rounds); ++i) {
+        SolveOptions attempt = options;
+        attempt.weight = std::max(options.weight, rounds[i].weight);
+        if (options.hold <= 1) attempt.hold = rounds[i].hold;
+        attempt.maxStates = std::max<int64_t>(1000, i == 0 ? options.maxStates / 2 : options.maxStates / 8);
         SolveResult r = searchOnce(stageBytes, kind, stageNumber, borderMs, attempt);
         r.states += total.states;
         r.expanded += total.expanded;
         r.steps += total.steps;
         r.seconds += total.seconds;
         r.weight = attempt.weight;
-        if (r.solved || r.exhausted || (!r.error.empty() && r.states == 0)) return r;
+        r.hold = attempt.hold;
+        // Every way tried within the frame limit, frame by frame: there is none.
+        const bool none = r.exhausted && attempt.hold == 1;
+        if (r.solved || none || (!r.error.empty() && r.states == 0)) return r;
+        r.exhausted = false;
         total = r;
-        attempt.weight = attempt.weight < 2.0 ? 2.0 : attempt.weight * 2.0;
-        attempt.maxStates = std::max<int64_t>(1000, options.maxStates / 8);
     }
     return total;
 }
