@@ -790,6 +790,12 @@ void prepareBound(Search& s) {
         if (s.jumpCells[i]) s.abilities |= CanHighJump;
         if (s.ringCells[i]) s.abilities |= CanTurn;
     }
+    // Items the cat took during the ready display (falling through them) count as well.
+    for (int32_t item : s.rig.map.cat.items) {
+        if (item == DashCharge) s.abilities |= CanDash;
+        if (item == JumpCharge) s.abilities |= CanHighJump;
+        if (remote && (item == TurnRing || item == FlipRing)) s.abilities |= CanTurn;
+    }
     s.EW = s.W0 + 2 * Margin;
     s.EH = s.H0 + 2 * Margin;
     const Grid g = gridOf(s, s.orients[0]);
