@@ -10,6 +10,9 @@ packages=(
     libzip-dev libsodium-dev libhidapi-dev libmp3lame-dev
     libegl-dev libgl1-mesa-dri
     libgtest-dev libgmock-dev libbenchmark-dev
+    # release tests: the Windows cross-compile check, the desktop file check, and the installed game's
+    # window on a virtual display
+    g++-mingw-w64-x86-64-posix desktop-file-utils xvfb xdotool x11-utils
 )
 
 if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then

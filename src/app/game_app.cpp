@@ -137,10 +137,15 @@ void readInput(GameApp& app) {
     app.resetRequested = pressEdge(reset, hub.resetLatch);
 
     if (app.state == Playing && replayDrivesInput(*app.session)) {
+        ReplayLog* log = app.session->replay;
         if (hub.stashedKind == NoController) hub.stashedKind = hub.kind;
-        hub.kind = ControllerKind(app.session->replay->controllerKind);
+        if (log) hub.kind = ControllerKind(replayControllerKind(*log, hub.stashedKind));
         if (hub.stashedKind == Remote) refreshRemote(hub);
-        playFrame(*app.session->replay, hub.buttons, hub.motion);
+        // A replay file that did not open plays no input at all.
+        if (log)
+            playFrame(*log, hub.buttons, hub.motion);
+        else
+            hub.buttons = LogicalButtons{};
         // The live controller can pause a replay; the recorded pause is never used.
         hub.buttons.pause = readPauseButton(hub);
         return;
@@ -252,6 +257,8 @@ static void resultsDispatch(GameApp& app) {
     if (restartTimeAttack(session, app.buttons->jump != 0)) {
         storeSave(app.save);
         app.state = Playing;
+        // The next stage starts its own result screen from 0, with the confirm latch set by its load.
+        return;
     }
     if (stepResults(session, confirm)) {
         if (session.mode >= 0 && session.points >= session.requiredPoints) {

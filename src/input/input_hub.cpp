@@ -172,24 +172,26 @@ void connectRemote(InputHub& hub) {
         wiiSetReportType(hub.remote, 0x31, false, 0);
         sleepMs(15);
     }
+    // Every attachment and Motion Plus change; buttons, motion and connection loss do not call it.
     wiiSetChangeHandler(hub.remote, onRemoteChange, 0x3ffff00, &hub);
 }
 
 void onRemoteChange(WiiRemote* remote, uint32_t changeFlags, void*) {
     const WiiRemoteState& st = wiiLiveState(remote);
     bool balanceBoard = st.attachmentPresent && st.attachmentType == 5;
-    if (changeFlags & 0x100000) {
+    using namespace WiiChange;
+    if (changeFlags & MotionPlusDetected) {
         if (!st.attachmentPresent) wiiEnableMotionPlus(remote, true);
-    } else if (changeFlags & 0x800000) {
+    } else if (changeFlags & MotionPlusAttachmentPlugged) {
         if (st.motionPlusEnabled) wiiEnableMotionPlus(remote, false);
-    } else if (changeFlags & 0x1000000) {
+    } else if (changeFlags & MotionPlusAttachmentRemoved) {
         if (st.motionPlusDetected) wiiEnableMotionPlus(remote, true);
-    } else if (changeFlags & (0x100 | 0x2000 | 0x40000 | 0x200000)) {
+    } else if (changeFlags & (NunchukReady | ClassicReady | BalanceBoardReady | MotionPlusReady)) {
         if (st.connected && !balanceBoard) {
             wiiSetReportType(remote, 0x37, false, 1);
             sleepMs(15);
         }
-    } else if (changeFlags & 0x2000000) {
+    } else if (changeFlags & AttachmentRemoved) {
         if (st.connected && !balanceBoard) {
             wiiSetReportType(remote, 0x33, false, 3);
             sleepMs(15);

@@ -442,7 +442,8 @@ bool buildZipOnce(const std::vector<ArchiveEntry>& entries, const std::vector<bo
     return ok;
 }
 
-// Marks the entries that deflate did not make smaller (images, sounds, music): those are stored.
+// Marks the entries that deflate makes hardly smaller (images, music): those are stored, so that
+// reading them costs their decryption alone.
 bool findIncompressible(std::vector<uint8_t>& zipBytes, std::vector<bool>& store) {
     zip_error_t zerr;
     zip_error_init(&zerr);
@@ -457,7 +458,7 @@ bool findIncompressible(std::vector<uint8_t>& zipBytes, std::vector<bool>& store
     for (size_t i = 0; i < store.size(); ++i) {
         zip_stat_t st;
         if (zip_stat_index(za, i, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-            (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size >= st.size) {
+            (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size >= st.size - st.size / 8) {
             store[i] = true;
             any = true;
         }
@@ -490,6 +491,7 @@ struct GameArchive {
     std::string key;
     bool keySet = false;
     std::string path;
+    uint32_t opened = 0; // counts the opens, so that stamps of an earlier open never match
 };
 
 GameArchive gArchive;
@@ -502,6 +504,7 @@ void ensureArchiveOpen() {
     switch (openArchiveFile(path, key, gArchive.zip, error)) {
     case OpenResult::Opened:
         gArchive.state = ArchiveState::Open;
+        gArchive.opened += 1;
         break;
     case OpenResult::Absent:
         gArchive.state = ArchiveState::Absent;
@@ -537,15 +540,36 @@ void closeArchive() {
     gArchive.state = ArchiveState::Unknown;
 }
 
-bool readAsset(const char* assetPath, std::vector<uint8_t>& out) {
-    out.clear();
+namespace {
+
+// The entry name of a game path, or false when the path leaves the tpabj folder.
+bool entryOf(const char* assetPath, std::string& path, std::string& entry) {
     if (!assetPath) return false;
-    std::string path = assetPath;
+    path = assetPath;
     std::replace(path.begin(), path.end(), '\\', '/');
     std::string prefix = std::string(kArchiveFolder) + "/";
     if (path.compare(0, prefix.size(), prefix) != 0) return false;
-    std::string entry = path.substr(prefix.size());
-    if (!isSafeRelativeName(entry, false)) return false;
+    entry = path.substr(prefix.size());
+    return isSafeRelativeName(entry, false);
+}
+
+} // namespace
+
+uint64_t assetStamp(const char* assetPath) {
+    std::string path, entry;
+    if (!entryOf(assetPath, path, entry)) return 0;
+    ensureArchiveOpen();
+    if (gArchive.state != ArchiveState::Open) return 0;
+    zip_int64_t index = zip_name_locate(gArchive.zip, entry.c_str(), 0);
+    if (index < 0) return 0;
+    // Within one open the archive's bytes do not change: the open and the entry name the content.
+    return uint64_t(gArchive.opened) << 32 | (uint64_t(index) + 1);
+}
+
+bool readAsset(const char* assetPath, std::vector<uint8_t>& out) {
+    out.clear();
+    std::string path, entry;
+    if (!entryOf(assetPath, path, entry)) return false;
 
     ensureArchiveOpen();
     switch (gArchive.state) {

@@ -20,8 +20,14 @@ void closeArchive();
 // assets at all; only when there is no tpabj.dat is the folder tpabj/ read instead.
 bool readAsset(const char* assetPath, std::vector<uint8_t>& out);
 
+// A stamp of the asset's content as the open archive holds it: the same non-zero stamp means the same
+// bytes, so a cache can know a file again without reading it. 0 when the asset is missing or read from
+// the tpabj folder (whose files can change at any time).
+uint64_t assetStamp(const char* assetPath);
+
 // Packing for korin-pack and the asset build: every regular file of srcDir (not recursive),
 // sorted by name, fixed timestamps, so the same folder gives the same archive bytes.
 bool packArchive(const char* srcDir, const char* outPath, const char* key, std::string& error);
-bool listArchive(const char* archivePath, const char* key, std::vector<std::string>& names, std::string& error);
+bool listArchive(const char* archivePath, const char* key, std::vector<std::string>& names,
+                 std::string& error);
 bool extractArchive(const char* archivePath, const char* key, const char* outDir, std::string& error);

@@ -16,14 +16,28 @@ namespace {
 
 constexpr int MinChannels = 16;
 constexpr int HandleIndexBits = 20;
+// Decoded sounds no handle uses any more are kept up to this many bytes: every stage load deletes
+// and loads the same sounds again.
+constexpr size_t KeptSoundBytes = 8u << 20;
 
 struct SoundSlot {
     bool used;
     uint32_t generation;
+    std::string path;
+    uint64_t stamp; // the archive's stamp of the file, 0 for a loose file
     std::vector<uint8_t> bytes;
     Mix_Chunk* chunk;
     int next;                  // the buffer the next play takes
     std::vector<int> channels; // mixer channel of each buffer, -1 when it never played
+};
+
+// A deleted sound's decoding, silent and unused, for the next load of the same file.
+struct KeptSound {
+    std::string path;
+    uint64_t stamp;
+    std::vector<uint8_t> bytes;
+    Mix_Chunk* chunk;
+    uint64_t keptAt;
 };
 
 struct AudioState {
@@ -35,6 +49,9 @@ struct AudioState {
     Mix_Music* music;
     std::string musicPath;
     int volume = 255;
+    std::vector<KeptSound> kept;
+    size_t keptBytes;
+    uint64_t keepClock;
 };
 AudioState audio;
 
@@ -50,6 +67,32 @@ SoundSlot* soundOf(int handle) {
 Mix_Chunk* decode(const std::vector<uint8_t>& bytes) {
     if (!audio.deviceOpen || bytes.empty()) return nullptr;
     return Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
+}
+
+void dropKept(size_t budget) {
+    while (audio.keptBytes > budget && !audio.kept.empty()) {
+        size_t oldest = 0;
+        for (size_t i = 1; i < audio.kept.size(); ++i)
+            if (audio.kept[i].keptAt < audio.kept[oldest].keptAt) oldest = i;
+        audio.keptBytes -= audio.kept[oldest].chunk->alen;
+        Mix_FreeChunk(audio.kept[oldest].chunk);
+        audio.kept.erase(audio.kept.begin() + long(oldest));
+    }
+}
+
+// A kept decoding of the same file (the same stamp, or the same bytes), taken out of the kept list.
+Mix_Chunk* takeKept(const std::string& path, uint64_t stamp, const std::vector<uint8_t>* bytes,
+                    std::vector<uint8_t>& keptBytes) {
+    for (size_t i = 0; i < audio.kept.size(); ++i) {
+        KeptSound& k = audio.kept[i];
+        if (k.path != path || (stamp != 0 ? k.stamp != stamp : !bytes || k.bytes != *bytes)) continue;
+        Mix_Chunk* chunk = k.chunk;
+        keptBytes = std::move(k.bytes);
+        audio.keptBytes -= chunk->alen;
+        audio.kept.erase(audio.kept.begin() + long(i));
+        return chunk;
+    }
+    return nullptr;
 }
 
 void ensureChannels() {
@@ -100,6 +143,8 @@ bool openDevice() {
 
 void closeDevice() {
     if (!audio.deviceOpen) return;
+    // Decodings are made for the device; another device decodes afresh.
+    dropKept(0);
     freeMusic();
     Mix_HaltChannel(-1);
     for (SoundSlot& s : audio.sounds) {
@@ -134,6 +179,8 @@ void startAudio() {
 void stopAudio() {
     closeDevice();
     audio.sounds.clear();
+    audio.kept.clear();
+    audio.keptBytes = 0;
     audio.musicBytes.clear();
     audio.musicPath.clear();
     if (audio.sdlAudio) {
@@ -165,11 +212,22 @@ void pauseAudio(bool paused) {
     }
 }
 
+void dropSoundCache() {
+    dropKept(0);
+}
+
 int loadSound(const char* assetPath, int buffers) {
     if (!audio.sdlAudio || !assetPath) return 0;
+    const std::string path = assetPath;
+    const uint64_t stamp = assetStamp(assetPath);
     std::vector<uint8_t> bytes;
-    if (!readAsset(assetPath, bytes) || bytes.empty()) return 0;
-    Mix_Chunk* chunk = decode(bytes);
+    Mix_Chunk* chunk = stamp != 0 ? takeKept(path, stamp, nullptr, bytes) : nullptr;
+    if (!chunk) {
+        if (!readAsset(assetPath, bytes) || bytes.empty()) return 0;
+        std::vector<uint8_t> same;
+        chunk = takeKept(path, stamp, &bytes, same);
+        if (!chunk) chunk = decode(bytes);
+    }
     if (audio.deviceOpen && !chunk) return 0; // not a sound file
     size_t index = 0;
     while (index < audio.sounds.size() && audio.sounds[index].used)
@@ -185,6 +243,8 @@ int loadSound(const char* assetPath, int buffers) {
     s.used = true;
     s.generation = (s.generation + 1) & ((1u << (31 - HandleIndexBits)) - 1);
     if (s.generation == 0) s.generation = 1;
+    s.path = path;
+    s.stamp = stamp;
     s.bytes = std::move(bytes);
     s.chunk = chunk;
     s.next = 0;
@@ -198,7 +258,12 @@ void deleteSound(int sound) {
     if (!s) return;
     if (s->chunk) {
         stopSound(sound);
-        Mix_FreeChunk(s->chunk);
+        // As Mix_FreeChunk would: nothing plays the decoding any more. It is kept for a later load.
+        for (int c = 0; c < audio.channels; ++c)
+            if (Mix_Playing(c) && Mix_GetChunk(c) == s->chunk) Mix_HaltChannel(c);
+        audio.kept.push_back(KeptSound{s->path, s->stamp, std::move(s->bytes), s->chunk, ++audio.keepClock});
+        audio.keptBytes += s->chunk->alen;
+        dropKept(KeptSoundBytes);
     }
     s->chunk = nullptr;
     s->used = false;

@@ -1,9 +1,15 @@
 // Sound effects and the one looping music track, over SDL_mixer. Silent when no device opens.
 #pragma once
+#include <cstdint>
 
 // A sound made with `buffers` playback buffers sounds up to that many times at once.
 int loadSound(const char* assetPath, int buffers);
 void deleteSound(int sound);
+// Deletes the sound and empties the handle.
+inline void releaseSound(int32_t& sound) {
+    deleteSound(sound);
+    sound = 0;
+}
 // Plays from its start on the next buffer.
 void playSound(int sound);
 void stopSound(int sound);

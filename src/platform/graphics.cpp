@@ -15,12 +15,30 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+// The 64-pixel icon PNG, built into the library from packaging/icons by CMake.
+extern const unsigned char windowIconPng[];
+extern const unsigned int windowIconPngSize;
 
 namespace {
 
 constexpr int HandleIndexBits = 20;
 constexpr int GameIconResource = 107;
+// Pictures no handle uses any more are kept up to this much texture memory: every stage load and
+// every return to the menu releases and loads the same files again.
+constexpr size_t KeptTextureBytes = 24u << 20;
 
 struct SharedTexture {
     SDL_Texture* texture; // with the image's alpha
@@ -28,6 +46,16 @@ struct SharedTexture {
     int width, height;
     int refs;
     bool target; // an off-screen image that screen captures draw into
+    // A picture read from a file is found again by its path while its file's bytes are the same,
+    // also after its last handle went (then it is kept, within KeptTextureBytes).
+    bool fromFile;
+    bool kept;
+    std::string path;
+    uint64_t stamp;                 // the archive's stamp of the file, 0 for a loose file
+    std::vector<uint8_t> fileBytes; // kept for loose files, and for archive files while decoding
+    DecodeJob* job;                 // still decoding: the textures are made when it is first drawn
+    size_t textureBytes;
+    uint64_t keptAt;
 };
 
 struct ImageSlot {
@@ -58,6 +86,9 @@ struct GraphicsState {
     bool bilinear;
 
     std::vector<ImageSlot> images;
+    std::unordered_map<std::string, SharedTexture*> files; // the latest picture of each path
+    size_t keptBytes;
+    uint64_t keepClock;
 };
 GraphicsState g;
 
@@ -100,66 +131,160 @@ int newImageHandle(SharedTexture* shared, SDL_Rect src) {
     return int((s.generation << HandleIndexBits) | uint32_t(index + 1));
 }
 
-void releaseShared(SharedTexture* shared) {
-    if (--shared->refs > 0) return;
+void destroyShared(SharedTexture* shared) {
+    if (shared->job) cancelDecode(shared->job);
     if (shared->texture) SDL_DestroyTexture(shared->texture);
     if (shared->opaque) SDL_DestroyTexture(shared->opaque);
+    if (shared->kept) g.keptBytes -= shared->textureBytes;
+    if (shared->fromFile) {
+        auto found = g.files.find(shared->path);
+        if (found != g.files.end() && found->second == shared) g.files.erase(found);
+    }
     delete shared;
 }
 
+// The pictures kept longest are given up until the kept ones fit the budget.
+void trimKept(size_t budget) {
+    while (g.keptBytes > budget) {
+        SharedTexture* oldest = nullptr;
+        for (const auto& entry : g.files)
+            if (entry.second->kept && (!oldest || entry.second->keptAt < oldest->keptAt))
+                oldest = entry.second;
+        if (!oldest) break;
+        destroyShared(oldest);
+    }
+}
+
+void releaseShared(SharedTexture* shared) {
+    if (--shared->refs > 0) return;
+    auto found = shared->fromFile ? g.files.find(shared->path) : g.files.end();
+    if (found == g.files.end() || found->second != shared) {
+        destroyShared(shared);
+        return;
+    }
+    shared->kept = true;
+    shared->keptAt = ++g.keepClock;
+    g.keptBytes += shared->textureBytes;
+    trimKept(KeptTextureBytes);
+}
+
+// Makes the textures from decoded pixels; false (and no textures) when that fails.
+bool uploadPixels(SharedTexture* shared, DecodedPixels pixels) {
+    if (pixels.pixels) {
+        shared->texture = SDL_CreateTextureFromSurface(g.renderer, pixels.pixels);
+        if (pixels.opaquePixels)
+            shared->opaque = SDL_CreateTextureFromSurface(g.renderer, pixels.opaquePixels);
+        if (!shared->texture || (pixels.opaquePixels && !shared->opaque)) {
+            std::fprintf(stderr, "platform: cannot make texture for %s: %s\n", shared->path.c_str(),
+                         SDL_GetError());
+            if (shared->texture) SDL_DestroyTexture(shared->texture);
+            if (shared->opaque) SDL_DestroyTexture(shared->opaque);
+            shared->texture = shared->opaque = nullptr;
+        }
+        if (shared->opaque) shared->textureBytes *= 2;
+    } else {
+        std::fprintf(stderr, "platform: cannot read image %s: %s\n", shared->path.c_str(), IMG_GetError());
+    }
+    if (pixels.pixels) SDL_FreeSurface(pixels.pixels);
+    if (pixels.opaquePixels) SDL_FreeSurface(pixels.opaquePixels);
+    return shared->texture != nullptr;
+}
+
+// A picture whose decoding is under way gets its textures now.
+bool ready(SharedTexture* shared) {
+    if (shared->job) {
+        DecodeJob* job = shared->job;
+        shared->job = nullptr;
+        uploadPixels(shared, finishDecode(job));
+        if (shared->stamp != 0) {
+            shared->fileBytes.clear();
+            shared->fileBytes.shrink_to_fit();
+        }
+    }
+    return shared->texture != nullptr;
+}
+
 SDL_Texture* textureFor(const ImageSlot& s, bool transparent) {
+    if (!ready(s.shared)) return nullptr;
     return transparent || !s.shared->opaque ? s.shared->texture : s.shared->opaque;
+}
+
+// The size a PNG file states in its header, read without decoding it.
+bool pngSize(const std::vector<uint8_t>& bytes, int* width, int* height) {
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 33 || std::memcmp(bytes.data(), signature, 8) != 0 ||
+        std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+        return false;
+    auto word = [&](size_t at) {
+        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
+               uint32_t(bytes[at + 3]);
+    };
+    uint32_t w = word(16), h = word(20);
+    if (w == 0 || h == 0 || w > 16384 || h > 16384) return false;
+    *width = int(w);
+    *height = int(h);
+    return true;
 }
 
 SharedTexture* loadShared(const char* assetPath) {
     if (!g.started || !assetPath) return nullptr;
+    const std::string path = assetPath;
+    const uint64_t stamp = assetStamp(assetPath);
+    auto found = g.files.find(path);
     std::vector<uint8_t> bytes;
-    if (!readAsset(assetPath, bytes) || bytes.empty()) return nullptr;
-    SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
-    if (!loaded) {
-        std::fprintf(stderr, "platform: cannot read image %s: %s\n", assetPath, IMG_GetError());
-        return nullptr;
+    bool same = found != g.files.end() && stamp != 0 && found->second->stamp == stamp;
+    if (!same) {
+        if (!readAsset(assetPath, bytes) || bytes.empty()) return nullptr;
+        same =
+            found != g.files.end() && !found->second->fileBytes.empty() && found->second->fileBytes == bytes;
     }
-    SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    if (!surface) return nullptr;
-
-    bool hasTransparency = false;
-    SDL_LockSurface(surface);
-    for (int y = 0; y < surface->h && !hasTransparency; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                                                size_t(y) * size_t(surface->pitch));
-        for (int x = 0; x < surface->w; ++x)
-            if ((row[x] >> 24) != 0xFF) {
-                hasTransparency = true;
-                break;
-            }
+    if (same) {
+        SharedTexture* known = found->second;
+        known->stamp = stamp;
+        if (known->kept) {
+            known->kept = false;
+            g.keptBytes -= known->textureBytes;
+        }
+        return known;
     }
-    SDL_UnlockSurface(surface);
+    if (found != g.files.end()) {
+        // Another file now: the old picture stays with the handles that have it, found no more.
+        SharedTexture* known = found->second;
+        g.files.erase(found);
+        if (known->kept) {
+            known->fromFile = false;
+            known->kept = false;
+            g.keptBytes -= known->textureBytes;
+            destroyShared(known);
+        }
+    }
 
     auto* shared = new SharedTexture{};
-    shared->width = surface->w;
-    shared->height = surface->h;
-    shared->texture = SDL_CreateTextureFromSurface(g.renderer, surface);
-    if (shared->texture && hasTransparency) {
-        // Drawn without transparency, an image shows its colours and ignores its alpha.
-        SDL_LockSurface(surface);
-        for (int y = 0; y < surface->h; ++y) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                                        size_t(y) * size_t(surface->pitch));
-            for (int x = 0; x < surface->w; ++x)
-                row[x] |= 0xFF000000u;
+    shared->fromFile = true;
+    shared->path = path;
+    shared->stamp = stamp;
+    int width = 0, height = 0;
+    if (pngSize(bytes, &width, &height)) {
+        shared->fileBytes = std::move(bytes);
+        shared->width = width;
+        shared->height = height;
+        shared->textureBytes = size_t(width) * size_t(height) * 4;
+        shared->job = startDecode(&shared->fileBytes);
+    } else {
+        // Not a PNG: decoded now, so that a file that is no picture gives no handle.
+        DecodedPixels pixels = decodePixels(bytes);
+        shared->fileBytes = std::move(bytes);
+        if (pixels.pixels) {
+            shared->width = pixels.pixels->w;
+            shared->height = pixels.pixels->h;
+            shared->textureBytes = size_t(shared->width) * size_t(shared->height) * 4;
         }
-        SDL_UnlockSurface(surface);
-        shared->opaque = SDL_CreateTextureFromSurface(g.renderer, surface);
+        if (!uploadPixels(shared, pixels)) {
+            delete shared;
+            return nullptr;
+        }
     }
-    SDL_FreeSurface(surface);
-    if (!shared->texture || (hasTransparency && !shared->opaque)) {
-        std::fprintf(stderr, "platform: cannot make texture for %s: %s\n", assetPath, SDL_GetError());
-        shared->refs = 1;
-        releaseShared(shared);
-        return nullptr;
-    }
+    g.files[path] = shared;
     return shared;
 }
 
@@ -372,50 +497,22 @@ bool emitQuad(const Point3* first, const Point3* second, GeometryTarget& t) {
 
 // ---- the window ----
 
-// The game's icon, drawn here: an orange cat's head with dark outline, eyes and a pink nose.
-SDL_Surface* makeGameIcon() {
-    constexpr int S = 32;
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, S, S, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!icon) return nullptr;
-    auto inside = [](int x, int y) {
-        float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
-        float ex = (fx - 16.0f) / 13.0f, ey = (fy - 19.0f) / 11.0f;
-        if (ex * ex + ey * ey <= 1.0f) return true;
-        // Ears: triangles rising from the head's top corners.
-        auto triangle = [&](float ax, float ay, float bx, float by, float cx, float cy) {
-            float d1 = (fx - bx) * (ay - by) - (ax - bx) * (fy - by);
-            float d2 = (fx - cx) * (by - cy) - (bx - cx) * (fy - cy);
-            float d3 = (fx - ax) * (cy - ay) - (cx - ax) * (fy - ay);
-            bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
-            return !(neg && pos);
-        };
-        return triangle(4, 14, 7, 1, 15, 10) || triangle(28, 14, 25, 1, 17, 10);
-    };
-    SDL_LockSurface(icon);
-    for (int y = 0; y < S; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(icon->pixels) +
-                                                size_t(y) * size_t(icon->pitch));
-        for (int x = 0; x < S; ++x) {
-            uint32_t c = 0;
-            if (inside(x, y)) {
-                bool edge = x == 0 || y == 0 || x == S - 1 || y == S - 1 || !inside(x - 1, y) ||
-                            !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
-                c = edge ? 0xFF3C1E0Au : 0xFFF0A03Cu;
-                if (!edge && y >= 5 && y <= 9 && ((x >= 7 && x <= 10) || (x >= 21 && x <= 24)))
-                    c = 0xFFF8D890u; // inner ears
-                if (y >= 16 && y <= 19 && (x == 10 || x == 11 || x == 20 || x == 21)) c = 0xFF202020u;
-                if ((y == 22 && x >= 15 && x <= 16) || (y == 23 && x == 15)) c = 0xFFF07890u;
-            }
-            row[x] = c;
-        }
-    }
-    SDL_UnlockSurface(icon);
-    return icon;
+// The game's icon: on Windows the executable's icon resource, which SDL gives the window class when
+// the video system starts; elsewhere the same cat as the desktop icon, built into the program.
+#ifdef _WIN32
+bool iconResourcePresent(int resourceId) {
+    return FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resourceId), MAKEINTRESOURCEW(14)) !=
+           nullptr; // 14 = RT_GROUP_ICON
 }
+#endif
 
 void applyIcon() {
     if (!g.window || g.iconResource != GameIconResource) return;
-    if (SDL_Surface* icon = makeGameIcon()) {
+#ifdef _WIN32
+    if (iconResourcePresent(g.iconResource)) return; // the window class already has it
+#endif
+    SDL_RWops* rw = SDL_RWFromConstMem(windowIconPng, int(windowIconPngSize));
+    if (SDL_Surface* icon = rw ? IMG_Load_RW(rw, 1) : nullptr) {
         SDL_SetWindowIcon(g.window, icon);
         SDL_FreeSurface(icon);
     }
@@ -598,6 +695,14 @@ void setWindowTitle(const char* utf8Title) {
 
 void setWindowIconResource(int resourceId) {
     g.iconResource = resourceId;
+#ifdef _WIN32
+    // Read when the video system starts: the window class takes the icon in both sizes.
+    if (resourceId > 0 && iconResourcePresent(resourceId)) {
+        std::string id = std::to_string(resourceId);
+        SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON, id.c_str());
+        SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON_SMALL, id.c_str());
+    }
+#endif
     applyIcon();
 }
 
@@ -646,6 +751,8 @@ void shutdownLibrary() {
     for (ImageSlot& s : g.images)
         if (s.used) releaseShared(s.shared);
     g.images.clear();
+    trimKept(0);
+    stopDecoders();
     destroyVideo();
     g.rendererName.clear();
     g.started = false;
@@ -718,6 +825,20 @@ void flipScreen() {
     SDL_SetRenderTarget(g.renderer, g.backBuffer);
 }
 
+void finishDrawing() {
+    if (!g.started) return;
+    // Reading back one pixel makes the renderer (and a deferred driver such as llvmpipe) finish.
+    SDL_Rect one{0, 0, 1, 1};
+    uint32_t pixel = 0;
+    SDL_RenderReadPixels(g.renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+}
+
+void dropAssetCaches() {
+    trimKept(0);
+    dropTextCache();
+    dropSoundCache();
+}
+
 // ---- images ----
 
 int loadImage(const char* assetPath) {
@@ -725,7 +846,7 @@ int loadImage(const char* assetPath) {
     if (!shared) return 0;
     int handle = newImageHandle(shared, SDL_Rect{0, 0, shared->width, shared->height});
     if (!handle) {
-        shared->refs = 1;
+        shared->refs += 1;
         releaseShared(shared);
     }
     return handle;
@@ -738,7 +859,7 @@ bool loadImageCells(const char* assetPath, int count, int across, int down, int 
     if (across <= 0 || down <= 0 || cellW <= 0 || cellH <= 0) return false;
     SharedTexture* shared = loadShared(assetPath);
     if (!shared) return false;
-    shared->refs = 1; // held while the cells are made
+    shared->refs += 1; // held while the cells are made
     for (int i = 0; i < count; ++i) {
         int col = i % across, row = i / across;
         SDL_Rect src{col * cellW, row * cellH, cellW, cellH};
@@ -774,7 +895,11 @@ int makeScreenImage(int width, int height) {
     SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
     SDL_RenderClear(g.renderer);
     SDL_SetRenderTarget(g.renderer, g.backBuffer);
-    auto* shared = new SharedTexture{t, nullptr, width, height, 0, true};
+    auto* shared = new SharedTexture{};
+    shared->texture = t;
+    shared->width = width;
+    shared->height = height;
+    shared->target = true;
     int handle = newImageHandle(shared, SDL_Rect{0, 0, width, height});
     if (!handle) {
         shared->refs = 1;
@@ -806,7 +931,7 @@ void drawImage(int x, int y, int image, bool transparent) {
     ImageSlot* s = imageOf(image);
     if (!s) return;
     SDL_Texture* t = textureFor(*s, transparent);
-    if (!applyTextureDrawState(t, transparent)) return;
+    if (!t || !applyTextureDrawState(t, transparent)) return;
     SDL_Rect dst{x, y, s->src.w, s->src.h};
     SDL_RenderCopy(g.renderer, t, &s->src, &dst);
 }
@@ -821,7 +946,7 @@ void drawImageRotated(float cx, float cy, double scale, double angle, int image,
         degrees += 180.0;
     }
     SDL_Texture* t = textureFor(*s, transparent);
-    if (!applyTextureDrawState(t, transparent)) return;
+    if (!t || !applyTextureDrawState(t, transparent)) return;
     float w = float(s->src.w * scale), h = float(s->src.h * scale);
     SDL_FRect dst{cx - w * 0.5f, cy - h * 0.5f, w, h};
     SDL_RenderCopyExF(g.renderer, t, &s->src, &dst, degrees, nullptr,
@@ -832,7 +957,7 @@ void drawImageStretched(int x1, int y1, int x2, int y2, int image, bool transpar
     ImageSlot* s = imageOf(image);
     if (!s || x1 == x2 || y1 == y2) return;
     SDL_Texture* t = textureFor(*s, transparent);
-    if (!applyTextureDrawState(t, transparent)) return;
+    if (!t || !applyTextureDrawState(t, transparent)) return;
     int flip = SDL_FLIP_NONE;
     if (x2 < x1) std::swap(x1, x2), flip |= SDL_FLIP_HORIZONTAL;
     if (y2 < y1) std::swap(y1, y2), flip |= SDL_FLIP_VERTICAL;
@@ -905,7 +1030,7 @@ void drawTriangles3D(const Vertex3D* vertices, int count, int image, bool transp
     ImageSlot* s = imageOf(image);
     if (!s || !vertices || count < 3) return;
     SDL_Texture* texture = textureFor(*s, transparent);
-    if (!applyTextureDrawState(texture, transparent)) return;
+    if (!texture || !applyTextureDrawState(texture, transparent)) return;
     // Brightness and strength go into the vertex colours.
     SDL_SetTextureColorMod(texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture, 255);

@@ -23,6 +23,9 @@ bool pumpMessages();
 // Frame.
 void clearScreen();
 void flipScreen(); // scales the back buffer into the window and presents; never waits for vsync
+// Waits until the renderer has really drawn everything asked of it so far. Headless, nothing is
+// presented, so a flip does not wait; benchmarks call this to count a frame's whole drawing.
+void finishDrawing();
 
 // Colours are 0x00RRGGBB.
 inline uint32_t makeColor(int r, int g, int b) {
@@ -35,6 +38,11 @@ int loadImage(const char* assetPath);
 // Writes count handles into out (0 on failure). Returns true when the image loaded.
 bool loadImageCells(const char* assetPath, int count, int across, int down, int cellW, int cellH, int* out);
 void deleteImage(int image);
+// Deletes the image and empties the handle.
+inline void releaseImage(int32_t& image) {
+    deleteImage(image);
+    image = 0;
+}
 bool imageSize(int image, int* width, int* height);
 // Off-screen image without alpha, a drawable target for screen capture.
 int makeScreenImage(int width, int height);
@@ -77,10 +85,19 @@ int defaultFontSize();
 void drawText(int x, int y, const char* utf8, uint32_t color, uint32_t edgeColor = 0);
 int createFont(int size, int type);
 void deleteFont(int font);
+inline void releaseFont(int32_t& font) {
+    deleteFont(font);
+    font = 0;
+}
 void drawTextWithFont(int x, int y, const char* utf8, uint32_t color, int font, uint32_t edgeColor = 0);
 
 // The on-screen debug line: shown over the screen and printed to stderr.
 void debugLine(const char* utf8);
+
+// Images, sounds and texts are kept for reuse after they are deleted or drawn, within a bounded
+// budget; loading a file that is kept (byte for byte the same) costs no decoding. This drops what is
+// kept and not in use, so that the next loads and texts are made afresh (benchmarks of first loads).
+void dropAssetCaches();
 
 // Reading the back buffer (tests and the headless runner).
 // Copies the whole 640 x 480 back buffer as 0xAARRGGBB pixels, row by row.

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 // headless.cpp: the switches the headless platform was started with.
 struct HeadlessSettings {
@@ -27,14 +28,35 @@ void startAudio();
 void stopAudio();
 void handleAudioEvent(const SDL_Event& event);
 void pauseAudio(bool paused);
+// Frees the decodings kept of deleted sounds (dropAssetCaches).
+void dropSoundCache();
 
 // text.cpp
 void startText();
 void stopText();
 // Draws the debug lines into the back buffer (called by the flip).
 void drawDebugOverlay();
+// Destroys the cached string textures (dropAssetCaches).
+void dropTextCache();
 
 // graphics.cpp, for text.cpp: the renderer and the draw state applied to a texture drawn with alpha.
 SDL_Renderer* platformRenderer();
 // Sets blend mode, strength and brightness on the texture; false when the draw would show nothing.
 bool applyTextureDrawState(SDL_Texture* texture, bool transparent);
+
+// image_decode.cpp: pictures decoded on worker threads. The pixels are ARGB8888; opaquePixels is
+// the same picture with every alpha at 255, made only when the picture has transparency. Both null
+// when the bytes are no picture.
+struct DecodedPixels {
+    SDL_Surface* pixels;
+    SDL_Surface* opaquePixels;
+};
+struct DecodeJob;
+DecodedPixels decodePixels(const std::vector<uint8_t>& bytes);
+// The bytes must stay unchanged until the job is finished or cancelled.
+DecodeJob* startDecode(const std::vector<uint8_t>* bytes);
+// Waits for the job (or decodes here when no worker has taken it yet) and ends it.
+DecodedPixels finishDecode(DecodeJob* job);
+void cancelDecode(DecodeJob* job);
+// Ends the workers; every job must have been finished or cancelled.
+void stopDecoders();

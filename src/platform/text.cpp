@@ -1,11 +1,28 @@
-// Text in the Japanese face found through fontconfig, drawn with SDL_ttf. Rendering a Japanese
-// string is slow, so every string drawn is kept as a texture in a bounded cache, least recently
-// used out first. Also the on-screen debug lines.
+// Text in the Japanese face found through fontconfig (on Windows in the system font folder), drawn
+// with SDL_ttf. Rendering a Japanese string is slow, so every string drawn is kept as a texture in a
+// bounded cache, least recently used out first. Also the on-screen debug lines.
 #include "platform/graphics.h"
 #include "platform/platform_sdl.h"
 
 #include <SDL_ttf.h>
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <fontconfig/fontconfig.h>
+#endif
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -23,13 +40,21 @@ constexpr size_t CacheBytes = 32u << 20;
 constexpr size_t MaxDebugLines = 24;
 constexpr int MinFontSize = 4, MaxFontSize = 200;
 
-// One opened size and type of the face; kept open until shut-down, since stages make their fonts
-// afresh on every load.
+// A size and type of the face that fonts have asked for. Sizes share two opened fonts, one plain
+// and one with the 1-pixel outline, which are set to the size (and hinting) of each string drawn:
+// a CJK face costs milliseconds and megabytes to open, and a stage asks for thirteen sizes.
 struct Face {
     int size;
     int type;
-    TTF_Font* fill;
-    TTF_Font* edge; // the same face with a 1-pixel outline, for types with bit 0
+    bool edge; // drawn with the outline, for types with bit 0 (when the outlined font opened)
+};
+
+// One opened font and the size and hinting it is set to now; changing either empties SDL_ttf's
+// glyph cache, so it is changed only when a string of another face is rendered.
+struct OpenFont {
+    TTF_Font* font;
+    int size;
+    int hinting;
 };
 
 struct FontSlot {
@@ -50,17 +75,52 @@ struct TextState {
     bool searched;
     std::string facePath;
     int faceIndex;
+    // The face file mapped into memory: FreeType reads glyphs from it without a system call each.
+    const uint8_t* fileData;
+    size_t fileSize;
+    bool fileMapped;
+    std::vector<uint8_t> fileBytes; // where the file cannot be mapped
+    OpenFont fill;
+    OpenFont edge;
+    bool edgeFailed;
     int defaultSize = 16;
     int defaultType = 3;
     std::vector<Face> faces;
     std::vector<FontSlot> fonts;
     std::list<CachedText> lru; // most recent first
     std::unordered_map<std::string, std::list<CachedText>::iterator> cache;
+    std::string lookup; // the key being looked up, kept so that a lookup allocates nothing
     size_t cacheBytes;
     std::deque<std::string> debugLines;
 };
 TextState text;
 
+#ifdef _WIN32
+// The Japanese faces every Windows of the last twenty years has, newest first: Yu Gothic (10 on),
+// Meiryo (Vista on), MS Gothic. Index 0 of each collection is the face that fits a game's text.
+void findFace() {
+    text.searched = true;
+    static const wchar_t* const candidates[] = {L"YuGothM.ttc", L"YuGothR.ttc", L"meiryo.ttc",
+                                                L"msgothic.ttc"};
+    wchar_t windows[MAX_PATH];
+    UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return;
+    for (const wchar_t* name : candidates) {
+        std::wstring path = std::wstring(windows) + L"\\Fonts\\" + name;
+        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+        // SDL opens files by UTF-8 names on Windows too.
+        int bytes = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        if (bytes <= 1) continue;
+        std::string utf8(size_t(bytes), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, utf8.data(), bytes, nullptr, nullptr);
+        utf8.resize(size_t(bytes - 1));
+        text.facePath = utf8;
+        text.faceIndex = 0;
+        return;
+    }
+    std::fprintf(stderr, "platform: no Japanese font in the Windows font folder, text will not be shown\n");
+}
+#else
 // The face with Japanese coverage: Noto Sans CJK JP on Debian, whatever fontconfig prefers elsewhere.
 void findFace() {
     text.searched = true;
@@ -89,6 +149,57 @@ void findFace() {
     }
     FcPatternDestroy(match);
 }
+#endif
+
+void mapFaceFile() {
+#if !defined(_WIN32)
+    int fd = open(text.facePath.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && st.st_size > 0) {
+            void* data = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (data != MAP_FAILED) {
+                text.fileData = static_cast<const uint8_t*>(data);
+                text.fileSize = size_t(st.st_size);
+                text.fileMapped = true;
+            }
+        }
+        close(fd);
+    }
+    if (text.fileData) return;
+#endif
+    if (SDL_RWops* rw = SDL_RWFromFile(text.facePath.c_str(), "rb")) {
+        Sint64 size = SDL_RWsize(rw);
+        if (size > 0) {
+            text.fileBytes.resize(size_t(size));
+            if (SDL_RWread(rw, text.fileBytes.data(), 1, size_t(size)) == size_t(size)) {
+                text.fileData = text.fileBytes.data();
+                text.fileSize = text.fileBytes.size();
+            } else {
+                text.fileBytes.clear();
+            }
+        }
+        SDL_RWclose(rw);
+    }
+}
+
+void unmapFaceFile() {
+#if !defined(_WIN32)
+    if (text.fileMapped) munmap(const_cast<uint8_t*>(text.fileData), text.fileSize);
+#endif
+    text.fileMapped = false;
+    text.fileData = nullptr;
+    text.fileSize = 0;
+    text.fileBytes.clear();
+    text.fileBytes.shrink_to_fit();
+}
+
+TTF_Font* openFaceFont(int size) {
+    if (!text.fileData) mapFaceFile();
+    if (!text.fileData) return TTF_OpenFontIndex(text.facePath.c_str(), size, text.faceIndex);
+    SDL_RWops* rw = SDL_RWFromConstMem(text.fileData, int(text.fileSize));
+    return rw ? TTF_OpenFontIndexRW(rw, 1, size, text.faceIndex) : nullptr;
+}
 
 int faceFor(int size, int type) {
     if (!text.started) return -1;
@@ -98,23 +209,35 @@ int faceFor(int size, int type) {
     type &= 3;
     for (size_t i = 0; i < text.faces.size(); ++i)
         if (text.faces[i].size == size && text.faces[i].type == type) return int(i);
-    Face f{size, type, nullptr, nullptr};
-    f.fill = TTF_OpenFontIndex(text.facePath.c_str(), size, text.faceIndex);
-    if (!f.fill) {
-        std::fprintf(stderr, "platform: cannot open font %s: %s\n", text.facePath.c_str(), TTF_GetError());
-        text.facePath.clear(); // the same would happen for every size
-        return -1;
+    if (!text.fill.font) {
+        text.fill = OpenFont{openFaceFont(size), size, TTF_HINTING_NORMAL};
+        if (!text.fill.font) {
+            std::fprintf(stderr, "platform: cannot open font %s: %s\n", text.facePath.c_str(),
+                         TTF_GetError());
+            text.facePath.clear(); // the same would happen for every size
+            return -1;
+        }
     }
-    if (type & 1) {
-        f.edge = TTF_OpenFontIndex(text.facePath.c_str(), size, text.faceIndex);
-        if (f.edge) TTF_SetFontOutline(f.edge, 1);
+    if ((type & 1) && !text.edge.font && !text.edgeFailed) {
+        text.edge = OpenFont{openFaceFont(size), size, TTF_HINTING_NORMAL};
+        if (text.edge.font)
+            TTF_SetFontOutline(text.edge.font, 1);
+        else
+            text.edgeFailed = true;
     }
-    if (!(type & 2)) {
-        TTF_SetFontHinting(f.fill, TTF_HINTING_MONO);
-        if (f.edge) TTF_SetFontHinting(f.edge, TTF_HINTING_MONO);
-    }
-    text.faces.push_back(f);
+    text.faces.push_back(Face{size, type, (type & 1) != 0 && text.edge.font != nullptr});
     return int(text.faces.size() - 1);
+}
+
+// The opened font set up for the face: its size, and mono hinting for types without anti-aliasing.
+TTF_Font* prepared(OpenFont& open, const Face& f) {
+    if (open.size != f.size && TTF_SetFontSize(open.font, f.size) == 0) open.size = f.size;
+    const int hinting = (f.type & 2) ? TTF_HINTING_NORMAL : TTF_HINTING_MONO;
+    if (open.hinting != hinting) {
+        TTF_SetFontHinting(open.font, hinting);
+        open.hinting = hinting;
+    }
+    return open.font;
 }
 
 SDL_Surface* renderLine(TTF_Font* font, const char* utf8, bool antiAliased, uint32_t color) {
@@ -145,7 +268,8 @@ const CachedText* cachedText(int face, const char* utf8, uint32_t color, uint32_
     edgeColor = f.edge ? edgeColor & 0xFFFFFF : 0;
     char head[48];
     std::snprintf(head, sizeof head, "%d:%06x:%06x:", face, unsigned(color), unsigned(edgeColor));
-    std::string key = head;
+    std::string& key = text.lookup;
+    key.assign(head);
     key += utf8;
     auto found = text.cache.find(key);
     if (found != text.cache.end()) {
@@ -154,11 +278,11 @@ const CachedText* cachedText(int face, const char* utf8, uint32_t color, uint32_
     }
 
     bool antiAliased = (f.type & 2) != 0;
-    SDL_Surface* surface = renderLine(f.fill, utf8, antiAliased, color);
+    SDL_Surface* surface = renderLine(prepared(text.fill, f), utf8, antiAliased, color);
     if (!surface) return nullptr;
     int offset = 0;
     if (f.edge) {
-        if (SDL_Surface* edge = renderLine(f.edge, utf8, antiAliased, edgeColor)) {
+        if (SDL_Surface* edge = renderLine(prepared(text.edge, f), utf8, antiAliased, edgeColor)) {
             SDL_Rect at{1, 1, surface->w, surface->h};
             SDL_BlitSurface(surface, nullptr, edge, &at);
             SDL_FreeSurface(surface);
@@ -167,7 +291,7 @@ const CachedText* cachedText(int face, const char* utf8, uint32_t color, uint32_
         }
     }
     SDL_Texture* texture = SDL_CreateTextureFromSurface(platformRenderer(), surface);
-    CachedText entry{std::move(key), texture, surface->w, surface->h, offset};
+    CachedText entry{key, texture, surface->w, surface->h, offset};
     SDL_FreeSurface(surface);
     if (!texture) return nullptr;
     text.lru.push_front(std::move(entry));
@@ -206,16 +330,22 @@ void startText() {
     text.started = true;
 }
 
-void stopText() {
+void dropTextCache() {
     for (CachedText& c : text.lru)
         SDL_DestroyTexture(c.texture);
     text.lru.clear();
     text.cache.clear();
     text.cacheBytes = 0;
-    for (Face& f : text.faces) {
-        if (f.fill) TTF_CloseFont(f.fill);
-        if (f.edge) TTF_CloseFont(f.edge);
-    }
+}
+
+void stopText() {
+    dropTextCache();
+    if (text.fill.font) TTF_CloseFont(text.fill.font);
+    if (text.edge.font) TTF_CloseFont(text.edge.font);
+    text.fill = OpenFont{};
+    text.edge = OpenFont{};
+    text.edgeFailed = false;
+    unmapFaceFile();
     text.faces.clear();
     text.fonts.clear();
     text.debugLines.clear();

@@ -12,16 +12,6 @@ namespace {
 // Item lists stay tiny; reserving once keeps pick-ups free of allocation in the frame step.
 constexpr size_t ItemReserve = 16;
 
-void releaseImage(int32_t& image) {
-    if (image != 0) deleteImage(image);
-    image = 0;
-}
-
-void releaseSound(int32_t& sound) {
-    if (sound != 0) deleteSound(sound);
-    sound = 0;
-}
-
 } // namespace
 
 void createCat(Cat& cat, int startRow, int startCol) {

@@ -1,5 +1,6 @@
 // The play session: its creation and release, the order in which a run visits its stages, and the
-// accounting when a stage ends. Results, pause and the HUD keep minimal bodies until their work lands.
+// accounting when a stage ends. The result screen, pause and the HUD are in results.cpp and
+// pause_hud.cpp, the replay files in replay_log.cpp.
 #include "session/play_session.h"
 
 #include <algorithm>
@@ -104,16 +105,6 @@ bool playableInTimeAttack(const PlaySession& session, int stage) {
     if (session.mode == TimeAttackReplay) return replayExists(stage);
     const StageVariant variant = variantOf(stage);
     return variant == Common || variant == session.controllerKind;
-}
-
-void releaseImage(int32_t& image) {
-    if (image != 0) deleteImage(image);
-    image = 0;
-}
-
-void releaseSound(int32_t& sound) {
-    if (sound != 0) deleteSound(sound);
-    sound = 0;
 }
 
 void releaseMap(PlaySession& session) {
@@ -234,8 +225,10 @@ int pickTimeAttackStage(PlaySession& session) {
 StageMap* loadNextStage(PlaySession& session) {
     const int s = session.mode >= 0 ? pickSetRunStage(session) : pickTimeAttackStage(session);
     const bool timeAttack = session.mode < 0;
-    const int kind = session.mode == TimeAttackReplay && session.replay ? session.replay->controllerKind
-                                                                        : session.controllerKind;
+    // A replay plays the variant it was recorded with.
+    const int kind = session.mode == TimeAttackReplay && session.replay
+                         ? replayControllerKind(*session.replay, session.controllerKind)
+                         : session.controllerKind;
     StageMap* map = new StageMap();
     load(*map, kind, s, isStage(s) ? borderTimeOf(s) : 0, timeAttack ? session.recordSlot : nullptr,
          session.save->effectReduction);
@@ -297,20 +290,5 @@ bool restartTimeAttack(PlaySession& session, bool decide) {
 }
 
 bool replayDrivesInput(const PlaySession& session) {
-    return session.mode == TimeAttackReplay && session.replay && session.map && !session.map->ended &&
-           !session.map->readyPhase;
+    return session.mode == TimeAttackReplay && session.map && !session.map->ended && !session.map->readyPhase;
 }
-
-void writeReplay(PlaySession&) {}
-
-bool stepResults(PlaySession& session, bool confirm) {
-    if (!confirm) session.inputLatch = 0;
-    return confirm && !session.inputLatch;
-}
-
-void playResultSounds(PlaySession&) {}
-void drawResults(PlaySession&) {}
-void pause(PlaySession&) {}
-void resume(PlaySession&) {}
-void drawPause(PlaySession&) {}
-void drawHud(PlaySession&) {}

@@ -61,19 +61,25 @@ int pickTimeAttackStage(PlaySession& session);
 bool stepRun(PlaySession& session);
 // On each result-screen frame of a time attack: a fresh press of decide plays the next stage.
 bool restartTimeAttack(PlaySession& session, bool decide);
-// A time-attack replay whose stage runs (neither in its ready display nor ended) feeds the input.
+// A time-attack replay whose stage runs (neither in its ready display nor ended) feeds the input,
+// also without a log: the buttons then stay released.
 bool replayDrivesInput(const PlaySession& session);
 
-// Replays: stores the log of a record run in the stage's replay file.
+// Replays: stores the log of a record run in the replay file of the map's stage, replacing it whole.
+// Where the file cannot be written (no "replay" folder, a read-only file) the replay is lost silently.
 void writeReplay(PlaySession& session);
 
-// Results.
-bool stepResults(PlaySession& session, bool confirm);
+// The result screen, once per frame in this order: its sounds, then its counter. stepResults is true
+// when the screen is done; confirm is decide in a set run and cancel in a time attack.
 void playResultSounds(PlaySession& session);
+bool stepResults(PlaySession& session, bool confirm);
+// Draws the result screen of the current counter. In a set run it also advances the count-up of the
+// total time, once per drawn frame.
 void drawResults(PlaySession& session);
 
-// Pause and HUD.
+// Pause: the decide sound, half music volume and the screen frozen in pauseShot; resume undoes it.
 void pause(PlaySession& session);
 void resume(PlaySession& session);
 void drawPause(PlaySession& session);
+// The run's share of the playing screen: clear-point gems, the stage number, the replay notice.
 void drawHud(PlaySession& session);

@@ -168,7 +168,7 @@ bool parseProof(const std::string& text, Proof& proof, std::string& error) {
             if (first == "border") proof.borderMs = int32_t(value);
         } else if (parseInt(first, value)) {
             uint16_t input = 0;
-            if (value < 1 || value > MaxPlaybackFrames || !parseFrameWord(second, input)) {
+            if (value < 1 || value > MaxPlaybackFrames || second.empty() || !parseFrameWord(second, input)) {
                 error = "line " + std::to_string(lineNumber) + ": bad frame run '" + line + "'";
                 return false;
             }
@@ -265,7 +265,7 @@ bool applyProofFrame(uint16_t input, ControllerKind kind, LogicalButtons& button
     return true;
 }
 
-ProofRun playProof(const Proof& proof, int stage, bool keepPath) {
+ProofRun playProof(const Proof& proof, int stage, bool keepPath, bool finishRun) {
     ProofRun run{};
     if (stage < 0 || stage >= StageCount) {
         run.error = "not a stage of the catalogue";
@@ -314,11 +314,18 @@ ProofRun playProof(const Proof& proof, int stage, bool keepPath) {
             if (keepPath) run.path.push_back({after.cat.x, after.cat.y, after.angle, after.flipped});
         }
         run.elapsedMs = after.elapsedMs;
-        if (after.ended) {
+        // The time attack's end display is short: a goal taken while the go banner still shows ends
+        // the stage within the same frame, and the map is no longer marked ended then.
+        if (after.ended || (running && step.runOver)) {
             run.reached = true;
             break;
         }
         if (step.runOver) break;
+    }
+    // The end display runs out with nothing held; a new record then stores its replay file.
+    for (int i = 0; finishRun && run.reached && !step.runOver && i < 1000; ++i) {
+        step.buttons = LogicalButtons{};
+        stepPlaying(step);
     }
     if (run.valid && !run.reached && run.error.empty())
         run.error = "the goal is not reached in " + std::to_string(run.frames) + " frames";

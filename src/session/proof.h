@@ -25,10 +25,10 @@ constexpr uint16_t ChargeStarts = StartHighJump | StartDashRight | StartDashLeft
 constexpr uint16_t RingStarts = StartTurnRight | StartTurnLeft | StartFlip;
 
 struct Proof {
-    int32_t stage;           // catalogue stage number, -1 when the stage file is not one of them
-    ControllerKind kind;     // KeyboardPad or Remote
-    int32_t timeMs;          // the stage time at the goal, as the solver saw it
-    int32_t borderMs;        // the border time it was solved against
+    int32_t stage;       // catalogue stage number, -1 when the stage file is not one of them
+    ControllerKind kind; // KeyboardPad or Remote
+    int32_t timeMs;      // the stage time at the goal, as the solver saw it
+    int32_t borderMs;    // the border time it was solved against
     std::vector<uint16_t> frames;
 };
 
@@ -79,7 +79,9 @@ struct ProofRun {
 
 // Plays the proof on a time-attack session of the catalogue stage, from its ready display on,
 // through the game's own frame step (stepPlaying), reading the stage from the asset archive of the
-// working directory (or its tpabj/ folder). The proof's kind picks the stage variant.
-ProofRun playProof(const Proof& proof, int stage, bool keepPath);
+// working directory (or its tpabj/ folder). The proof's kind picks the stage variant. finishRun
+// plays on through the end display, so that the session stores the record's replay file (in
+// replay/ of the working directory, when that folder exists).
+ProofRun playProof(const Proof& proof, int stage, bool keepPath, bool finishRun);
 // Passed: valid, reached and within the border time.
 bool proofPasses(const ProofRun& run);

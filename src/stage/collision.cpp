@@ -182,8 +182,15 @@ void collide(StageMap& map, int switchWindow) {
         cat.speedX = 0;
     }
 
-    // 7. Pick-ups, tested with the speeds after the push-out but the sample lines of step 1.
-    for (int32_t code = FlipRingTile; code <= Goal; ++code) {
+    // 7. Pick-ups, tested with the speeds after the push-out but the sample lines of step 1. Most
+    // frames touch no item or goal at all; those skip the per-code tests.
+    auto collectable = [&](int row, int col) {
+        const int32_t code = tileAt(map, row, col);
+        return code >= FlipRingTile && code <= Goal;
+    };
+    const bool anyCollectable =
+        collectable(rB, cR) || collectable(rB, cL) || collectable(rT, cR) || collectable(rT, cL);
+    for (int32_t code = FlipRingTile; anyCollectable && code <= Goal; ++code) {
         if (cat.speedY > 0 && bottomValid) {
             pickUp(map, rB, cR, code);
             pickUp(map, rB, cL, code);

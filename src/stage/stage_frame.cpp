@@ -264,28 +264,36 @@ void draw(StageMap& map, int switchWindow) {
     drawTime(map);
 }
 
+namespace {
+
+uint32_t previewColorOf(int32_t code) {
+    switch (code) {
+    case Wall:
+        return makeColor(127, 6, 56);
+    case Goal:
+        return makeColor(255, 255, 0);
+    case Spike:
+        return makeColor(255, 127, 0);
+    default:
+        return makeColor(102, 255, 255);
+    }
+}
+
+} // namespace
+
 void drawPreview(const StageMap& map) {
     // Cells past the screen's edge are left out; they would not show anyway.
     const int lastRow = map.rows < 110 ? map.rows : 110;
     const int lastCol = map.columns < 74 ? map.columns : 74;
     for (int r = 0; r < lastRow; ++r) {
-        for (int c = 0; c < lastCol; ++c) {
-            uint32_t color;
-            switch (tileAt(map, r, c)) {
-            case Wall:
-                color = makeColor(127, 6, 56);
-                break;
-            case Goal:
-                color = makeColor(255, 255, 0);
-                break;
-            case Spike:
-                color = makeColor(255, 127, 0);
-                break;
-            default:
-                color = makeColor(102, 255, 255);
-                break;
-            }
-            drawBox(420 + 3 * c, 150 + 3 * r, 423 + 3 * c, 153 + 3 * r, color, true);
+        // Neighbouring cells of one colour are one box: the same pixels in far fewer draws.
+        for (int c = 0; c < lastCol;) {
+            const uint32_t color = previewColorOf(tileAt(map, r, c));
+            int end = c + 1;
+            while (end < lastCol && previewColorOf(tileAt(map, r, end)) == color)
+                ++end;
+            drawBox(420 + 3 * c, 150 + 3 * r, 420 + 3 * end, 153 + 3 * r, color, true);
+            c = end;
         }
     }
 }

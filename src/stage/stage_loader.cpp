@@ -16,21 +16,6 @@ constexpr size_t BumpReserve = 16;
 
 const int countdownFontSizes[13] = {37, 35, 34, 32, 30, 29, 27, 26, 24, 22, 21, 19, 18};
 
-void releaseImage(int32_t& image) {
-    if (image != 0) deleteImage(image);
-    image = 0;
-}
-
-void releaseSound(int32_t& sound) {
-    if (sound != 0) deleteSound(sound);
-    sound = 0;
-}
-
-void releaseFont(int32_t& font) {
-    if (font != 0) deleteFont(font);
-    font = 0;
-}
-
 void clearHandles(StageMap& map) {
     map.wallImage = map.backgroundImage = 0;
     map.switchBlockImage = map.spikeImage = map.bumpBlockImage = map.revealedBlockImage = 0;
@@ -223,11 +208,6 @@ void unload(StageMap& map) {
     map.tiles.clear();
     map.tiles.shrink_to_fit();
     map.width = map.height = map.columns = map.rows = 0;
-}
-
-int32_t tileAt(const StageMap& map, int row, int col) {
-    if (row < 0 || col < 0 || row >= map.rows || col >= map.columns) return Empty;
-    return map.tiles[size_t(row) * size_t(map.columns) + size_t(col)];
 }
 
 void setTile(StageMap& map, int row, int col, int32_t code) {

@@ -1,6 +1,7 @@
 // One attempt at one stage: its grid of tile codes, the cat, the camera, the timer and phase flags,
 // and every image, sound and font drawing the stage needs. Loaded from a stage file of the archive.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -101,8 +102,12 @@ void parseStageBytes(StageMap& map, const uint8_t* bytes, int64_t count);
 // Releases the map and everything it owns; the map is left empty.
 void unload(StageMap& map);
 
-// The cell at (row, col); every cell outside the map is Empty.
-int32_t tileAt(const StageMap& map, int row, int col);
+// The cell at (row, col); every cell outside the map is Empty. Inline: the collision asks for it
+// many times a frame, and the solver runs millions of frames.
+inline int32_t tileAt(const StageMap& map, int row, int col) {
+    if (row < 0 || col < 0 || row >= map.rows || col >= map.columns) return Empty;
+    return map.tiles[size_t(row) * size_t(map.columns) + size_t(col)];
+}
 void setTile(StageMap& map, int row, int col, int32_t code);
 
 // The camera rule: centre on the cat, held inside the map; small maps get negative values.

@@ -195,6 +195,8 @@ TEST_F(AppFixture, ClearingSetEightWithEnoughPointsGoesStraightToTheEnding) {
 TEST_F(AppFixture, ResultsWithTooFewPointsReturnToTheMenuWithoutClearingTheSet) {
     startSetRun(3);
     app->session->points = 6;
+    // Over the total border: no bonus lifts the 6 points to the 7 needed.
+    app->session->timeTotal = app->session->borderTotal + 16;
     app->state = Results;
     int guard = 0;
     while (app->state == Results && guard++ < 2000) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -133,4 +134,44 @@ TEST(HeadlessRunner, SimulatedRemoteDrivesTheMenuAndTheKeyboardIsIgnoredButF12Re
     EXPECT_NE(r.out.find("frame=95 state=0 page=1 group=0 cursor=1 "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("frame=100 state=0 page=0 group=0 cursor=0 "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("frame=101 state=0 page=0 "), std::string::npos) << r.out;
+}
+
+TEST(HeadlessRunner, HeldKeyRepeatsAtFrameZeroFifteenTwentyOfTheHold) {
+    TempWorkDir dir;
+    // Hold down on the title (four rows) from frame 100 and watch the cursor.
+    std::string script = "100 down DOWN\n";
+    for (int f = 100; f <= 121; ++f) script += std::to_string(f) + " dump\n";
+    script += "121 end\n";
+    RunResult r = runHeadless(script);
+    std::vector<int> moves;
+    int last = 0;
+    for (int f = 100; f <= 121; ++f) {
+        size_t at = r.out.find("frame=" + std::to_string(f) + " ");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        int cursor = std::atoi(r.out.c_str() + r.out.find("cursor=", at) + 7);
+        if (cursor != last) moves.push_back(f - 100);
+        last = cursor;
+    }
+    EXPECT_EQ(moves, (std::vector<int>{0, 15, 20}));
+}
+
+TEST(HeadlessRunner, RunsWithoutAnyArchive) {
+    TempWorkDir dir;
+    writeTextFile("script.txt", "0 dump\n100 tap DOWN\n101 dump\n102 end\n");
+    std::string cmd = buildDir() + "/korin-headless --dir run --script script.txt > out.txt 2>stderr.txt";
+    int st = std::system(cmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_NE(readAll("out.txt").find("frame=101 state=0 page=1 group=0 cursor=1 "), std::string::npos)
+        << readAll("out.txt");
+}
+
+TEST(GameExecutable, EndsWithMinusOneWhenTheLibraryCannotStart) {
+    TempWorkDir dir;
+    // No display and a video driver that needs one.
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " + buildDir() +
+                      "/korin >out.txt 2>&1";
+    int st = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 255);
+    EXPECT_FALSE(std::filesystem::exists("KorinSave.dat"));
 }

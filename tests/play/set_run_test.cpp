@@ -88,9 +88,10 @@ TEST_F(SetRunFixture, KeyboardPlaysSetOneFromItsFirstStageToTheResults) {
     // count runs on through the end display.
     EXPECT_EQ(frames, 7 * (61 + 101));
 
-    // A fresh press of jump leaves the result screen; the set is cleared with 7 of 5 points.
+    // Fresh presses of jump skip the count-up and leave the result screen, which fades for 100 frames;
+    // the set is cleared with 7 of 5 points.
     headlessSetKey(Scan::Right, false);
-    for (int frame = 0; frame < 40 && app->state == Results; ++frame) {
+    for (int frame = 0; frame < 200 && app->state == Results; ++frame) {
         headlessSetKey(Scan::Z, frame % 2 == 1);
         runFrame(*app);
     }

@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "app/play_step.h"
+#include "app/save.h"
 #include "platform/archive.h"
+#include "session/play_session.h"
 #include "session/proof.h"
+#include "session/replay_log.h"
 #include "stage/catalogue.h"
+#include "stage/stage_map.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -59,7 +64,7 @@ std::vector<std::string> checkStageFolder(const fs::path& stages, const fs::path
                 failures.push_back(proofPath.filename().string() + ": says kind " + kindWord(proof.kind));
                 continue;
             }
-            const ProofRun run = playProof(proof, stage, false);
+            const ProofRun run = playProof(proof, stage, false, false);
             if (!proofPasses(run)) {
                 std::string why = run.error;
                 if (run.reached && run.elapsedMs > run.borderMs)
@@ -107,7 +112,7 @@ TEST(StoredProofs, ExampleProofsReachTheGoalOfTheirStages) {
         fs::create_directories("tpabj");
         fs::copy_file(stage, "tpabj/stage0.stg", fs::copy_options::overwrite_existing);
         closeArchive();
-        const ProofRun run = playProof(proof, 0, false);
+        const ProofRun run = playProof(proof, 0, false, false);
         EXPECT_TRUE(proofPasses(run)) << name << ": " << run.error;
         EXPECT_EQ(run.frames, int(proof.frames.size())) << name;
         EXPECT_EQ(run.elapsedMs, proof.timeMs) << name;
@@ -130,7 +135,8 @@ TEST(StoredProofs, ChangedStagesMissingProofsAndBrokenRulesFail) {
     // Holding right reaches the goal in frame 79 with either controller.
     writeTextFile("solutions/stage8-keyboard.proof", "kind keyboard\n79 R\n");
     writeTextFile("solutions/stage8-remote.proof", "kind remote\n79 R\n");
-    EXPECT_TRUE(checkStageFolder("stages", "solutions").empty()) << joined(checkStageFolder("stages", "solutions"));
+    EXPECT_TRUE(checkStageFolder("stages", "solutions").empty())
+        << joined(checkStageFolder("stages", "solutions"));
 
     // One frame short.
     writeTextFile("solutions/stage8-remote.proof", "kind remote\n78 R\n");
@@ -154,4 +160,48 @@ TEST(StoredProofs, ChangedStagesMissingProofsAndBrokenRulesFail) {
     ASSERT_EQ(failures.size(), 2u) << joined(failures);
     EXPECT_NE(failures[0].find("breaks the input rules"), std::string::npos) << failures[0];
     EXPECT_NE(failures[1].find("no proof"), std::string::npos) << failures[1];
+}
+
+// Played to its end, a proof's time attack stores the record's replay file, and a replay session
+// that reads it back reaches the goal in the same frame.
+TEST(StoredProofs, AProofPlayedToTheEndLeavesAReplayThatReplaysIt) {
+    TempWorkDir dir;
+    fs::create_directories("tpabj");
+    fs::create_directories("replay");
+    fs::copy_file(fs::path(sourceDir()) / "tests" / "solver" / "stages" / "turn.stg", "tpabj/stage0.stg");
+    closeArchive();
+    Proof proof{};
+    std::string error;
+    ASSERT_TRUE(readProofFile(sourceDir() + "/assets/solutions/examples/turn-remote.proof", proof, error))
+        << error;
+    const ProofRun run = playProof(proof, 0, false, true);
+    ASSERT_TRUE(proofPasses(run)) << run.error;
+    ASSERT_TRUE(fs::exists("replay/replay0.dat"));
+    EXPECT_EQ(fs::file_size("replay/replay0.dat"), uintmax_t(ReplayFileSize));
+
+    SaveData save = defaultSave();
+    PlaySession* session = createSession(0, 0, KeyboardPad, save, true, true);
+    ASSERT_NE(session->replay, nullptr);
+    EXPECT_EQ(session->replay->controllerKind, Remote);
+    EXPECT_EQ(session->replay->frameCount, run.frames);
+    PlayStep step{};
+    step.session = session;
+    step.kind = Remote; // the replay's kind, as the input step switches it
+    step.rumbleFrames = -1;
+    int running = 0;
+    bool reached = false;
+    for (int frame = 0; frame < 1000 && !reached; ++frame) {
+        const bool feeds = replayDrivesInput(*session);
+        if (feeds)
+            playFrame(*session->replay, step.buttons, step.motion);
+        else
+            step.buttons = LogicalButtons{};
+        stepPlaying(step);
+        running += feeds ? 1 : 0;
+        reached = session->map->ended || step.runOver;
+    }
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(running, run.frames);
+    EXPECT_EQ(session->map->elapsedMs, run.elapsedMs);
+    destroySession(session);
 }

@@ -1,5 +1,7 @@
 // korin-solver: finds the fastest way it can through a stage with the game's own frame step and
 // writes it as a proof; also checks stored proofs, exports them as replay files and draws an atlas.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -34,15 +38,23 @@ struct CliOptions {
     int border = -1;
     SolveOptions solve;
     bool framesGiven = false;
+    bool weightGiven = false;
+    bool holdGiven = false;
+    bool maxStatesGiven = false;
+    bool all = false;
+    // A search may hold a few GB: not more than four at a time unless asked.
+    int jobs = int(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
 };
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: korin-solver STAGE_FILE_OR_NUMBER --kind keyboard|remote|both [--out PROOF_OR_DIR]\n"
-                 "                    [--frames N] [--border MS] [--hints FILE] [--max-states N]\n"
-                 "                    [--weight W] [--hold K] [--archive FILE] [--progress]\n"
-                 "       korin-solver --atlas OUT.png [--set N] [--stages DIR] [--solutions DIR]\n"
-                 "       korin-solver --replay PROOF OUT.dat [--stage STAGE_FILE_OR_NUMBER] [--archive FILE]\n");
+    std::fprintf(
+        stderr,
+        "usage: korin-solver STAGE_FILE_OR_NUMBER --kind keyboard|remote|both [--out PROOF_OR_DIR]\n"
+        "                    [--frames N] [--border MS] [--hints FILE] [--max-states N]\n"
+        "                    [--weight W] [--hold K] [--exhaustive] [--archive FILE] [--progress]\n"
+        "       korin-solver --all [--set N] [--stages DIR] [--solutions DIR] [--jobs N] [solve options]\n"
+        "       korin-solver --atlas OUT.png [--set N] [--stages DIR] [--solutions DIR]\n"
+        "       korin-solver --replay PROOF OUT.dat [--stage STAGE_FILE_OR_NUMBER] [--archive FILE]\n");
     return 2;
 }
 
@@ -63,12 +75,22 @@ bool parseArgs(int argc, char** argv, CliOptions& o) {
             o.hints = argv[++i];
         } else if (a == "--max-states" && hasValue) {
             o.solve.maxStates = std::strtoll(argv[++i], nullptr, 10);
+            o.maxStatesGiven = true;
         } else if (a == "--weight" && hasValue) {
             o.solve.weight = std::strtod(argv[++i], nullptr);
+            o.weightGiven = true;
         } else if (a == "--hold" && hasValue) {
             o.solve.hold = int32_t(std::strtol(argv[++i], nullptr, 10));
+            o.holdGiven = true;
         } else if (a == "--archive" && hasValue) {
             o.archive = argv[++i];
+        } else if (a == "--exhaustive") {
+            o.solve.bound = false;
+            o.weightGiven = true;
+        } else if (a == "--all") {
+            o.all = true;
+        } else if (a == "--jobs" && hasValue) {
+            o.jobs = int(std::strtol(argv[++i], nullptr, 10));
         } else if (a == "--progress") {
             o.solve.progress = true;
         } else if (a == "--atlas" && hasValue) {
@@ -163,7 +185,9 @@ bool loadStage(const CliOptions& o, const std::string& arg, StageSource& source)
 }
 
 // Reads waypoints from the named hints file, or from STEM.hints beside the proofs when there is one.
-bool loadHints(const CliOptions& o, const StageSource& source, std::vector<Waypoint>& waypoints) {
+// Reads the hints (waypoints and options) from the named file, or from STEM.hints beside the proofs
+// when there is one. Options given on the command line win over the file's.
+bool loadHints(const CliOptions& o, const StageSource& source, ControllerKind kind, SolveOptions& options) {
     std::string path = o.hints;
     std::error_code ec;
     if (path.empty()) {
@@ -177,19 +201,27 @@ bool loadHints(const CliOptions& o, const StageSource& source, std::vector<Waypo
         return false;
     }
     std::string error;
-    if (!parseHints(std::string(bytes.begin(), bytes.end()), waypoints, error)) {
+    if (!parseHints(std::string(bytes.begin(), bytes.end()), kind, options, error)) {
         std::fprintf(stderr, "korin-solver: %s: %s\n", path.c_str(), error.c_str());
         return false;
     }
-    std::printf("using %zu waypoints from %s\n", waypoints.size(), path.c_str());
+    if (o.framesGiven) options.frameLimit = o.solve.frameLimit;
+    if (o.weightGiven) options.weight = o.solve.weight;
+    if (o.holdGiven) options.hold = o.solve.hold;
+    if (o.maxStatesGiven) options.maxStates = o.solve.maxStates;
+    std::printf("using %s: %zu waypoints, hold %d, weight %g\n", path.c_str(), options.waypoints.size(),
+                options.hold, options.weight);
     return true;
 }
 
-int solveOne(const CliOptions& o, const StageSource& source, ControllerKind kind) {
+int solveOne(const CliOptions& o, const StageSource& source, ControllerKind kind, bool* overBorder) {
     const int border = o.border >= 0 ? o.border : source.number >= 0 ? borderTimeOf(source.number) : -1;
     SolveOptions options = o.solve;
     if (!o.framesGiven && border > 0) options.frameLimit = std::max(border / 16 * 2, 100);
-    if (!loadHints(o, source, options.waypoints)) return 2;
+    const double weightBefore = options.weight;
+    if (!loadHints(o, source, kind, options)) return 2;
+    // A weight of its own (on the command line or in the hints) is kept: no greedier rounds.
+    options.escalate = !o.weightGiven && options.weight == weightBefore;
     const int stageNumber = source.number >= 0 ? source.number : 20;
     const int borderForMap = border > 0 ? border : options.frameLimit * 16;
 
@@ -197,22 +229,26 @@ int solveOne(const CliOptions& o, const StageSource& source, ControllerKind kind
     const char* kindName = kindWord(kind);
     if (!r.solved) {
         std::printf("%s %s: %s %s (%lld states, %.2f s)\n", source.stem.c_str(), kindName,
-                    r.exhausted ? "UNSOLVABLE:" : "NOT SOLVED:", r.error.c_str(), (long long)r.states, r.seconds);
+                    r.exhausted ? "UNSOLVABLE:" : "NOT SOLVED:", r.error.c_str(), (long long)r.states,
+                    r.seconds);
         return 1;
     }
     const int timeMs = r.frames * 16;
     // The proof is played once more from the start, to be sure the way holds as a whole.
     const int32_t check = replayInputs(source.bytes, kind, stageNumber, borderForMap, r.inputs, nullptr);
     if (check != r.frames) {
-        std::printf("%s %s: internal error: the way found does not replay (%d of %d frames)\n", source.stem.c_str(),
-                    kindName, check, r.frames);
+        std::printf("%s %s: internal error: the way found does not replay (%d of %d frames)\n",
+                    source.stem.c_str(), kindName, check, r.frames);
         return 3;
     }
+    if (overBorder) *overBorder = border > 0 && timeMs > border;
     std::printf("%s %s: best %d ms (%d frames)", source.stem.c_str(), kindName, timeMs, r.frames);
-    if (border > 0) std::printf(", border %d ms, ratio %.3f%s", border, double(timeMs) / border,
-                                timeMs > border ? " OVER THE BORDER" : "");
-    std::printf(", %lld states, %lld expanded, %.2f s%s\n", (long long)r.states, (long long)r.expanded, r.seconds,
-                options.weight > 1.0 || options.hold > 1 || !options.waypoints.empty() ? " (not proven fastest)" : "");
+    if (border > 0)
+        std::printf(", border %d ms, ratio %.3f%s", border, double(timeMs) / border,
+                    timeMs > border ? " OVER THE BORDER" : "");
+    std::printf(
+        ", %lld states, %lld expanded, %.2f s%s\n", (long long)r.states, (long long)r.expanded, r.seconds,
+        r.weight > 1.0 || options.hold > 1 || !options.waypoints.empty() ? " (not proven fastest)" : "");
 
     if (!o.out.empty()) {
         Proof proof{};
@@ -251,8 +287,90 @@ int solveCommand(const CliOptions& o) {
     }
     int worst = 0;
     for (ControllerKind kind : kinds)
-        worst = std::max(worst, solveOne(o, source, kind));
+        worst = std::max(worst, solveOne(o, source, kind, nullptr));
     return worst;
+}
+
+// Re-solves every stage file of the folder (of one set with --set) for each kind it needs, writing
+// the proofs into the solutions folder; one process per stage and kind, --jobs at a time.
+int allCommand(const CliOptions& o) {
+    struct Task {
+        std::string file;
+        ControllerKind kind;
+    };
+    std::vector<Task> tasks;
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(o.stagesDir, ec))
+        if (e.is_regular_file() && e.path().extension() == ".stg") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        const int stage = stageOfFileStem(file.stem().string());
+        if (o.set >= 0 && (stage < firstStageOfSet(o.set) || stage >= firstStageOfSet(o.set + 1))) continue;
+        const StageVariant variant = stage >= 0 ? variantOf(stage) : Common;
+        if (variant != RemoteOnly) tasks.push_back({file.string(), KeyboardPad});
+        if (variant != PadOnly) tasks.push_back({file.string(), Remote});
+    }
+    if (tasks.empty()) {
+        std::fprintf(stderr, "korin-solver: no stage files in %s\n", o.stagesDir.c_str());
+        return 1;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    CliOptions each = o;
+    each.out = o.out.empty() ? o.solutionsDir : o.out;
+    const int jobs = std::max(1, o.jobs);
+    int running = 0, failed = 0, over = 0;
+    std::vector<std::string> failures;
+    std::vector<pid_t> pids(tasks.size(), -1);
+    auto reap = [&]() {
+        int status = 0;
+        const pid_t pid = wait(&status);
+        if (pid <= 0) return;
+        running -= 1;
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+        for (size_t i = 0; i < tasks.size(); ++i)
+            if (pids[i] == pid && code != 0) {
+                const std::string what =
+                    fs::path(tasks[i].file).stem().string() + " " + kindWord(tasks[i].kind);
+                if (code == 5) {
+                    over += 1;
+                    failures.push_back(what + ": over the border");
+                } else {
+                    failed += 1;
+                    failures.push_back(what + (code == 1 ? ": not solved" : ": error"));
+                }
+            }
+    };
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        while (running >= jobs)
+            reap();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            StageSource source{};
+            if (!loadStage(each, tasks[i].file, source)) _exit(2);
+            bool overBorder = false;
+            const int code = solveOne(each, source, tasks[i].kind, &overBorder);
+            std::fflush(stdout);
+            _exit(code == 0 && overBorder ? 5 : code);
+        }
+        if (pid < 0) {
+            std::fprintf(stderr, "korin-solver: cannot start a worker\n");
+            return 2;
+        }
+        pids[i] = pid;
+        running += 1;
+    }
+    while (running > 0)
+        reap();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf(
+        "%zu proofs in %.1f s with %d jobs: %zu solved within the border, %d over it, %d not solved\n",
+        tasks.size(), seconds, jobs, tasks.size() - size_t(over) - size_t(failed), over, failed);
+    for (const std::string& f : failures)
+        std::printf("  %s\n", f.c_str());
+    return failures.empty() ? 0 : 1;
 }
 
 } // namespace
@@ -265,6 +383,7 @@ int main(int argc, char** argv) {
         chooseArchive(o);
         return replayCommand(o.replayProof, o.replayOut, o.stage);
     }
+    if (o.all) return allCommand(o);
     if (o.stage.empty() || o.kindText.empty()) return usage();
     return solveCommand(o);
 }

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <queue>
+#include <sstream>
 
 #include "app/play_step.h"
 #include "app/save.h"
@@ -36,7 +38,8 @@ struct Rig {
     int32_t recordCell;
 };
 
-void setUpRig(Rig& rig, const std::vector<uint8_t>& bytes, ControllerKind kind, int stageNumber, int borderMs) {
+void setUpRig(Rig& rig, const std::vector<uint8_t>& bytes, ControllerKind kind, int stageNumber,
+              int borderMs) {
     rig.save = defaultSave();
     rig.recordCell = NoRecord;
     StageMap& map = rig.map;
@@ -69,6 +72,8 @@ void releaseRig(Rig& rig) {
     unload(rig.map);
 }
 
+struct Bound;
+
 // One arrangement of the grid reached by turns: which original cell stands where.
 struct Orientation {
     int32_t columns, rows, startRow, startCol;
@@ -79,6 +84,9 @@ struct Orientation {
     // current (r, c) -> original (r0, c0) = (r00 + r * rr + c * rc, c00 + r * cr + c * cc)
     bool affine;
     int32_t r00, c00, rr, rc, cr, cc;
+    // Walking and jumping only, in this arrangement: for states that can only turn.
+    bool walkReady;
+    std::shared_ptr<Bound> walk;
 };
 
 // The part of a state that is not the changed cells; packed into three words.
@@ -110,6 +118,27 @@ struct QueueOrder {
     }
 };
 
+enum Ability : int32_t { CanDash = 1, CanHighJump = 2, CanTurn = 4 };
+
+// A grid a bound is measured on: the stage file's, or one arrangement of it reached by turns.
+struct Grid {
+    const std::vector<int32_t>* tiles;
+    int32_t W, H;
+    int32_t startRow, startCol;
+    std::vector<int32_t> goals;     // cells of this grid
+    std::vector<int32_t> waypoints; // cells of this grid, in order
+};
+
+struct Bound {
+    bool turns; // the remote's rings can turn the grid
+    int32_t speedX, speedUp, speedDown;
+    int32_t slack;
+    int32_t W, EW, EH; // the grid's width, and the size of the grid with its margin
+    std::vector<int32_t> goals;
+    std::vector<std::vector<int32_t>> dist;
+    std::vector<int32_t> outsideMin, startDist, chainRest;
+};
+
 struct Search {
     Rig rig;
     ControllerKind kind;
@@ -121,18 +150,19 @@ struct Search {
     std::vector<int32_t> changeId, changeFrom, changeTo;
     int32_t maskWords;
     int32_t keyWords;
-    bool turns; // the remote's rings can turn the grid
-    // The bound: per waypoint stage a distance map over the original grid with its margin.
+    // The bound, for each set of abilities still to come (a dash, a high jump, turns): per waypoint
+    // stage a distance map over the original grid with its margin.
     int32_t EW, EH;
-    std::vector<std::vector<int32_t>> dist;
-    std::vector<int32_t> outsideMin, startDist, chainRest;
-    int32_t slack;
-    int32_t speedX, speedUp, speedDown;
+    Bound bounds[8];
+    Bound walkingBound; // no abilities left: rising only by jumps from a floor
+    int32_t abilities;  // every ability the stage offers the kind at all
+    // Per changeable cell kind, which of them give a dash charge, a jump charge or a ring (remote).
+    uint64_t dashCells[64], jumpCells[64], ringCells[64];
     std::vector<int32_t> goalCells; // original ids
     // States.
     std::vector<uint64_t> keys;
     std::vector<NodeMeta> meta;
-    std::vector<uint32_t> table;
+    std::vector<uint64_t> table;
     uint64_t tableMask;
     int64_t steps;
     // Scratch.
@@ -179,6 +209,8 @@ Orientation makeOrientation(const Search& s, std::vector<int32_t> ids, int colum
     return o;
 }
 
+void prepareWalk(const Search& s, Orientation& o);
+
 // The arrangement after a turn, found by turning a grid of cell numbers with the game's own turns.
 int nextOrientation(Search& s, int from, int turn) {
     if (s.orients[size_t(from)].next[turn] >= 0) return s.orients[size_t(from)].next[turn];
@@ -204,6 +236,7 @@ int nextOrientation(Search& s, int from, int turn) {
         s.orients.push_back(makeOrientation(s, scratch.tiles, scratch.columns, scratch.rows, scratch.startRow,
                                             scratch.startCol));
         found = int(s.orients.size()) - 1;
+        prepareWalk(s, s.orients[size_t(found)]);
     }
     s.orients[size_t(from)].next[turn] = found;
     return found;
@@ -225,19 +258,45 @@ bool originalCell(const Orientation& o, int r, int c, int W0, int& r0, int& c0) 
 
 // Distances in hundredths of a frame from every cell of the extended grid to the nearest target
 // cell (targets and their eight neighbours count 0), through every cell that is not a wall.
-std::vector<int32_t> distanceMap(const Search& s, const std::vector<int32_t>& targets, int costH, int costUp,
-                                 int costDown) {
-    const int EW = s.EW, EH = s.EH;
+// Without a dash, a high jump or turns the cat rises only by jumping from something it stands on:
+// 123 pixels, which takes its middle at most five rows up, while it moves at most about four columns
+// across. Cells out of that reach of every floor can be entered from above or the side only.
+std::vector<uint8_t> jumpReach(const Grid& g) {
+    const int EW = g.W + 2 * Margin, EH = g.H + 2 * Margin;
+    std::vector<uint8_t> reach(size_t(EW) * size_t(EH), 0);
+    auto code = [&](int er, int ec) {
+        const int r = er - Margin, c = ec - Margin;
+        if (r < 0 || c < 0 || r >= g.H || c >= g.W) return int32_t(Empty);
+        return (*g.tiles)[size_t(r) * size_t(g.W) + size_t(c)];
+    };
+    // Anything that may hold the cat up, now or later: walls, hidden and switch blocks.
+    auto floor = [&](int32_t c) { return c == Wall || c == HiddenBlock || c == SwitchBlock; };
+    constexpr int Rows = 5, Columns = 5;
+    for (int er = 0; er + 1 < EH; ++er)
+        for (int ec = 0; ec < EW; ++ec) {
+            if (code(er, ec) == Wall || !floor(code(er + 1, ec))) continue;
+            for (int dr = 0; dr <= Rows; ++dr)
+                for (int dc = -Columns; dc <= Columns; ++dc) {
+                    const int r = er - dr, c = ec + dc;
+                    if (r >= 0 && c >= 0 && c < EW) reach[size_t(r) * size_t(EW) + size_t(c)] = 1;
+                }
+        }
+    return reach;
+}
+
+std::vector<int32_t> distanceMap(const Grid& g, const std::vector<int32_t>& targets, int costH, int costUp,
+                                 int costDown, const std::vector<uint8_t>* reach) {
+    const int EW = g.W + 2 * Margin, EH = g.H + 2 * Margin;
     std::vector<int32_t> d(size_t(EW) * size_t(EH), Unreachable);
     auto passable = [&](int er, int ec) {
         const int r = er - Margin, c = ec - Margin;
-        if (r < 0 || c < 0 || r >= s.H0 || c >= s.W0) return true;
-        return s.original[size_t(r) * size_t(s.W0) + size_t(c)] != Wall;
+        if (r < 0 || c < 0 || r >= g.H || c >= g.W) return true;
+        return (*g.tiles)[size_t(r) * size_t(g.W) + size_t(c)] != Wall;
     };
     using Item = std::pair<int32_t, int32_t>;
     std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
     for (int32_t id : targets) {
-        const int r = id / s.W0 + Margin, c = id % s.W0 + Margin;
+        const int r = id / g.W + Margin, c = id % g.W + Margin;
         for (int dr = -1; dr <= 1; ++dr)
             for (int dc = -1; dc <= 1; ++dc) {
                 const int er = r + dr, ec = c + dc;
@@ -259,7 +318,8 @@ std::vector<int32_t> distanceMap(const Search& s, const std::vector<int32_t>& ta
                 if (dr == 0 && dc == 0) continue;
                 const int ar = br + dr, ac = bc + dc; // the cell a move into b starts from
                 if (ar < 0 || ac < 0 || ar >= EH || ac >= EW || !passable(ar, ac)) continue;
-                // From a to b: b is below a when dr < 0.
+                // From a to b: b is below a when dr < 0, above it when dr > 0.
+                if (dr > 0 && reach && !(*reach)[size_t(i)]) continue;
                 const int vertical = dr < 0 ? costDown : dr > 0 ? costUp : 0;
                 const int horizontal = dc != 0 ? costH : 0;
                 const int32_t nd = dist + std::max(vertical, horizontal);
@@ -273,10 +333,10 @@ std::vector<int32_t> distanceMap(const Search& s, const std::vector<int32_t>& ta
     return d;
 }
 
-int32_t distanceAt(const Search& s, int stage, int r0, int c0) {
+int32_t distanceAt(const Bound& b, int stage, int r0, int c0) {
     const int er = r0 + Margin, ec = c0 + Margin;
-    if (er < 0 || ec < 0 || er >= s.EH || ec >= s.EW) return s.outsideMin[size_t(stage)];
-    return s.dist[size_t(stage)][size_t(er) * size_t(s.EW) + size_t(ec)];
+    if (er < 0 || ec < 0 || er >= b.EH || ec >= b.EW) return b.outsideMin[size_t(stage)];
+    return b.dist[size_t(stage)][size_t(er) * size_t(b.EW) + size_t(ec)];
 }
 
 int ceilDiv(int a, int b) {
@@ -284,33 +344,105 @@ int ceilDiv(int a, int b) {
 }
 
 // Frames the cat at (x, y) needs at least to take the goal cell, by its top speeds.
-int pixelBound(const Search& s, int x, int y) {
+int pixelBound(const Bound& b, int x, int y) {
     int best = Unreachable;
-    for (int32_t id : s.goalCells) {
-        const int gr = id / s.W0, gc = id % s.W0;
+    for (int32_t id : b.goals) {
+        const int gr = id / b.W, gc = id % b.W;
         const int xLo = gc * 32 - 13, xHi = gc * 32 + 26, yLo = gr * 32 - 18, yHi = gr * 32 + 25;
         const int dx = x < xLo ? xLo - x : x > xHi ? x - xHi : 0;
-        const int fx = ceilDiv(dx, s.speedX);
-        const int fy = y < yLo ? ceilDiv(yLo - y, s.speedDown) : y > yHi ? ceilDiv(y - yHi, s.speedUp) : 0;
+        const int fx = ceilDiv(dx, b.speedX);
+        const int fy = y < yLo ? ceilDiv(yLo - y, b.speedDown) : y > yHi ? ceilDiv(y - yHi, b.speedUp) : 0;
         best = std::min(best, std::max(fx, fy));
     }
     return best;
 }
 
-// The bound on the frames still needed from a state (at least 1: the goal is not taken yet).
-int heuristic(const Search& s, const Core& c) {
+bool anyLeft(const Search& s, const uint64_t* cells, const uint64_t* mask) {
+    for (int i = 0; i < s.maskWords; ++i)
+        if (cells[i] & ~mask[i]) return true;
+    return false;
+}
+
+// The abilities a state may still use: held or running, or an item still lying in the stage.
+int abilitiesOf(const Search& s, const Core& c, const uint64_t* mask) {
+    int a = 0;
+    if ((s.abilities & CanDash) &&
+        (c.items[DashCharge] > 0 || c.cmd[1] > 0 || c.cmd[2] > 0 || anyLeft(s, s.dashCells, mask)))
+        a |= CanDash;
+    if ((s.abilities & CanHighJump) &&
+        (c.items[JumpCharge] > 0 || c.cmd[0] > 0 || anyLeft(s, s.jumpCells, mask)))
+        a |= CanHighJump;
+    if ((s.abilities & CanTurn) &&
+        (c.items[FlipRing] > 0 || c.items[TurnRing] > 0 || c.orient != 0 || anyLeft(s, s.ringCells, mask)))
+        a |= CanTurn;
+    return a;
+}
+
+int countLeft(const Search& s, const uint64_t* cells, const uint64_t* mask) {
+    int n = 0;
+    for (int i = 0; i < s.maskWords; ++i)
+        n += __builtin_popcountll(cells[i] & ~mask[i]);
+    return n;
+}
+
+// The bound of one set of abilities from a state.
+// `here` is a bound measured on the cat's current arrangement rather than on the stage file's.
+int boundOf(const Search& s, const Bound& b, const Core& c, bool here) {
     const Orientation& o = s.orients[size_t(c.orient)];
     int r0 = 0, c0 = 0;
     const int row = floorDiv(c.y + 12, 32), col = floorDiv(c.x + 9, 32);
     const int stage = c.waypoint;
-    int32_t d = originalCell(o, row, col, s.W0, r0, c0) ? distanceAt(s, stage, r0, c0) : s.outsideMin[size_t(stage)];
-    d = std::min(d, s.startDist[size_t(stage)]);
+    int32_t d = 0;
+    if (here)
+        d = distanceAt(b, stage, row, col);
+    else
+        d = originalCell(o, row, col, s.W0, r0, c0) ? distanceAt(b, stage, r0, c0)
+                                                    : b.outsideMin[size_t(stage)];
+    d = std::min(d, b.startDist[size_t(stage)]);
     if (d >= Unreachable) return Unreachable;
-    int h = std::max(0, d - s.slack) / Centi + s.chainRest[size_t(stage)];
-    if (!s.turns && stage == int(s.options.waypoints.size()) && s.goalCells.size() <= 16) {
-        const int p = std::min(pixelBound(s, c.x, c.y),
-                               pixelBound(s, o.startCol * 32, o.startRow * 32));
+    int h = 0;
+    if (b.turns) {
+        // Each turn may shift the cat by a cell against the grid, and turns come at most every 50
+        // frames: t >= (d - 2 steps) / (1 + step / 50 frames).
+        h = int(int64_t(std::max(0, d - b.slack)) * 50 * Centi / (50 * Centi + b.slack / 2) / Centi);
+    } else {
+        h = std::max(0, d - b.slack) / Centi;
+    }
+    h += b.chainRest[size_t(stage)];
+    if (!b.turns && (here || c.orient == 0) && stage == int(s.options.waypoints.size()) &&
+        b.goals.size() <= 16) {
+        const int p = std::min(pixelBound(b, c.x, c.y), pixelBound(b, o.startCol * 32, o.startRow * 32));
         h = std::max(h, p);
+    }
+    return h;
+}
+
+// The bound on the frames still needed from a state (at least 1: the goal is not taken yet). Two
+// bounds hold: the one with the top speeds of every ability still to come, and the one with walking
+// and jumping speeds less what the charges left can save at most (a dash covers 30 x 25 pixels, which
+// takes 107 frames at 7 a frame: it saves at most 78 frames; a high jump rises 12 x 20 pixels, 19
+// frames at 13 a frame: at most 7; with turns any direction may be the dash's, at 13 a frame).
+int heuristic(const Search& s, const Core& c, const uint64_t* mask) {
+    if (!s.options.bound) return 1;
+    const int abilities = abilitiesOf(s, c, mask);
+    int h = boundOf(s, abilities == 0 ? s.walkingBound : s.bounds[abilities], c, false);
+    if (h >= Unreachable) return Unreachable;
+    const Orientation& o = s.orients[size_t(c.orient)];
+    if (abilities == CanTurn && o.walkReady) {
+        // Either no more turns, walking in this arrangement, or a turn, which waits for the ring
+        // commands' countdown first.
+        const int ringWait = std::max(c.cmd[3], c.cmd[5]) + 1;
+        h = std::max(h, std::min(boundOf(s, *o.walk, c, true), ringWait));
+    }
+    if (abilities & (CanDash | CanHighJump)) {
+        const bool turns = (abilities & CanTurn) != 0;
+        const int dashes = c.items[DashCharge] + countLeft(s, s.dashCells, mask);
+        const int jumps = c.items[JumpCharge] + countLeft(s, s.jumpCells, mask);
+        const int dashLeft = std::max(c.cmd[1], c.cmd[2]);
+        const int saved = dashes * (turns ? 28 : 78) + (dashLeft * (turns ? 12 : 18) + 6) / (turns ? 13 : 7) +
+                          jumps * 7 + (c.cmd[0] > 0 ? 7 : 0);
+        const int plain = boundOf(s, s.bounds[abilities & CanTurn], c, false);
+        h = std::max(h, plain - saved);
     }
     return std::max(h, 1);
 }
@@ -318,9 +450,10 @@ int heuristic(const Search& s, const Core& c) {
 void packKey(const Search& s, const Core& c, const uint64_t* mask, uint64_t* key) {
     key[0] = uint64_t(uint32_t(c.x)) | (uint64_t(uint32_t(c.y)) << 32);
     key[1] = uint64_t(uint8_t(int8_t(c.speedX))) | (uint64_t(uint8_t(int8_t(c.speedY))) << 8) |
-             (uint64_t(uint8_t(int8_t(c.jumpState))) << 16) | (uint64_t(uint8_t(int8_t(c.actionCounter))) << 24) |
-             (uint64_t(uint8_t(c.items[0])) << 32) | (uint64_t(uint8_t(c.items[1])) << 40) |
-             (uint64_t(uint8_t(c.items[2])) << 48) | (uint64_t(uint8_t(c.items[3])) << 56);
+             (uint64_t(uint8_t(int8_t(c.jumpState))) << 16) |
+             (uint64_t(uint8_t(int8_t(c.actionCounter))) << 24) | (uint64_t(uint8_t(c.items[0])) << 32) |
+             (uint64_t(uint8_t(c.items[1])) << 40) | (uint64_t(uint8_t(c.items[2])) << 48) |
+             (uint64_t(uint8_t(c.items[3])) << 56);
     key[2] = 0;
     for (int i = 0; i < 6; ++i)
         key[2] |= uint64_t(uint8_t(c.cmd[i])) << (8 * i);
@@ -357,36 +490,54 @@ uint64_t hashKey(const uint64_t* key, int words) {
     return h;
 }
 
+// A table slot: node + 1 in the low half (0 = free), the upper half of the key's hash above it, so
+// that a probe reads a stored key only when the hashes agree.
 void growTable(Search& s) {
     const size_t size = s.table.empty() ? (1u << 16) : s.table.size() * 2;
     s.table.assign(size, 0);
     s.tableMask = size - 1;
     const int kw = s.keyWords;
     for (size_t n = 0; n < s.meta.size(); ++n) {
-        uint64_t h = hashKey(&s.keys[n * size_t(kw)], kw) & s.tableMask;
+        const uint64_t hash = hashKey(&s.keys[n * size_t(kw)], kw);
+        uint64_t h = hash & s.tableMask;
         while (s.table[h] != 0)
             h = (h + 1) & s.tableMask;
-        s.table[h] = uint32_t(n + 1);
+        s.table[h] = uint64_t(n + 1) | (hash & 0xFFFFFFFF00000000ull);
     }
 }
 
-// The node holding this key, or a new one; isNew tells which.
-uint32_t findOrAdd(Search& s, const uint64_t* key, bool& isNew) {
-    if ((s.meta.size() + 1) * 2 > s.table.size()) growTable(s);
+bool sameKey(const uint64_t* a, const uint64_t* b, int words) {
+    for (int i = 0; i < words; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// Room for `more` nodes at a load of at most one half.
+void reserveTable(Search& s, int more) {
+    while ((s.meta.size() + size_t(more)) * 2 > s.table.size())
+        growTable(s);
+}
+
+// The node holding this key, or a new one; isNew tells which. The table has room (reserveTable).
+uint32_t findOrAdd(Search& s, const uint64_t* key, uint64_t hash, bool& isNew) {
     const int kw = s.keyWords;
-    uint64_t h = hashKey(key, kw) & s.tableMask;
+    const uint64_t tag = hash & 0xFFFFFFFF00000000ull;
+    uint64_t h = hash & s.tableMask;
     while (s.table[h] != 0) {
-        const uint32_t n = s.table[h] - 1;
-        if (std::memcmp(&s.keys[size_t(n) * size_t(kw)], key, size_t(kw) * 8) == 0) {
-            isNew = false;
-            return n;
+        const uint64_t slot = s.table[h];
+        if ((slot & 0xFFFFFFFF00000000ull) == tag) {
+            const uint32_t n = uint32_t(slot & 0xFFFFFFFFull) - 1;
+            if (sameKey(&s.keys[size_t(n) * size_t(kw)], key, kw)) {
+                isNew = false;
+                return n;
+            }
         }
         h = (h + 1) & s.tableMask;
     }
     const uint32_t n = uint32_t(s.meta.size());
     s.keys.insert(s.keys.end(), key, key + kw);
     s.meta.push_back(NodeMeta{-1, 0, 0, 0});
-    s.table[h] = n + 1;
+    s.table[h] = uint64_t(n + 1) | tag;
     isNew = true;
     return n;
 }
@@ -475,8 +626,10 @@ void capture(Search& s, const Core& from, const uint64_t* fromMask, uint64_t* ke
     c.cmd[0] = m.highJumpCmd;
     c.cmd[1] = m.dashRightCmd;
     c.cmd[2] = m.dashLeftCmd;
-    c.cmd[3] = m.turnRightCmd;
-    c.cmd[4] = m.turnLeftCmd;
+    // Past its first frame a turn countdown only blocks new ring commands and needs the turn ring, so
+    // a running left turn is kept as a right turn of the same value.
+    c.cmd[3] = std::max(m.turnRightCmd, m.turnLeftCmd);
+    c.cmd[4] = 0;
     c.cmd[5] = m.flipCmd;
     c.orient = from.orient;
     if (map.angle != 0 || map.flipped) {
@@ -548,60 +701,99 @@ int candidateInputs(const Search& s, const Core& c, uint16_t* out) {
     return n;
 }
 
-void prepareBound(Search& s) {
-    const bool remote = s.kind == Remote;
-    bool dashTile = false, jumpTile = false;
-    for (int32_t code : s.original) {
-        dashTile = dashTile || code == DashChargeTile;
-        jumpTile = jumpTile || code == JumpChargeTile;
-        s.turns = s.turns || (remote && (code == TurnRingTile || code == FlipRingTile));
-    }
-    s.speedX = dashTile ? 25 : 7;
-    s.speedUp = jumpTile ? 20 : 13;
-    s.speedDown = 11;
-    int costH = 32 * Centi / s.speedX, costUp = 32 * Centi / s.speedUp, costDown = 32 * Centi / s.speedDown;
-    if (s.turns) {
+void makeBound(const Grid& g, Bound& b, int abilities, bool walking) {
+    b.turns = (abilities & CanTurn) != 0;
+    b.speedX = (abilities & CanDash) ? 25 : 7;
+    b.speedUp = (abilities & CanHighJump) ? 20 : 13;
+    b.speedDown = 11;
+    b.W = g.W;
+    b.EW = g.W + 2 * Margin;
+    b.EH = g.H + 2 * Margin;
+    b.goals = g.goals;
+    int costH = 32 * Centi / b.speedX, costUp = 32 * Centi / b.speedUp, costDown = 32 * Centi / b.speedDown;
+    if (b.turns) {
         // Turns swap the axes: only the fastest speed bounds every direction.
-        const int fastest = std::max({s.speedX, s.speedUp, s.speedDown});
+        const int fastest = std::max({b.speedX, b.speedUp, b.speedDown});
         costH = costUp = costDown = 32 * Centi / fastest;
     }
-    // The cat may start anywhere inside its first and last cell.
-    s.slack = costH + std::max(costUp, costDown);
-    if (s.turns) s.slack *= 2;
-    s.EW = s.W0 + 2 * Margin;
-    s.EH = s.H0 + 2 * Margin;
+    // The cat may start anywhere inside its cell: the first crossing of each axis may be nearly free
+    // (with turns: one diagonal step, and one more for a turn).
+    b.slack = b.turns ? 2 * costH : costH + std::max(costUp, costDown);
 
-    const int stages = int(s.options.waypoints.size()) + 1;
-    s.dist.clear();
+    std::vector<uint8_t> reach;
+    if (walking) reach = jumpReach(g);
+    const int stages = int(g.waypoints.size()) + 1;
+    b.dist.clear();
     for (int i = 0; i < stages; ++i) {
-        std::vector<int32_t> targets;
-        if (i < stages - 1) {
-            const Waypoint& w = s.options.waypoints[size_t(i)];
-            targets.push_back(w.row * s.W0 + w.col);
-        } else {
-            targets = s.goalCells;
-        }
-        s.dist.push_back(distanceMap(s, targets, costH, costUp, costDown));
+        const std::vector<int32_t> targets =
+            i < stages - 1 ? std::vector<int32_t>{g.waypoints[size_t(i)]} : g.goals;
+        b.dist.push_back(distanceMap(g, targets, costH, costUp, costDown, walking ? &reach : nullptr));
     }
-    s.outsideMin.assign(size_t(stages), Unreachable);
-    s.startDist.assign(size_t(stages), Unreachable);
-    s.chainRest.assign(size_t(stages), 0);
-    const Orientation& o = s.orients[0];
+    b.outsideMin.assign(size_t(stages), Unreachable);
+    b.startDist.assign(size_t(stages), Unreachable);
+    b.chainRest.assign(size_t(stages), 0);
     for (int i = 0; i < stages; ++i) {
-        const std::vector<int32_t>& d = s.dist[size_t(i)];
+        const std::vector<int32_t>& d = b.dist[size_t(i)];
         int32_t m = Unreachable;
-        for (int r = 0; r < s.EH; ++r)
-            for (int c = 0; c < s.EW; ++c)
-                if (r == 0 || c == 0 || r == s.EH - 1 || c == s.EW - 1) m = std::min(m, d[size_t(r * s.EW + c)]);
-        s.outsideMin[size_t(i)] = m;
-        s.startDist[size_t(i)] = distanceAt(s, i, o.startRow, o.startCol);
+        for (int r = 0; r < b.EH; ++r)
+            for (int c = 0; c < b.EW; ++c)
+                if (r == 0 || c == 0 || r == b.EH - 1 || c == b.EW - 1)
+                    m = std::min(m, d[size_t(r * b.EW + c)]);
+        b.outsideMin[size_t(i)] = m;
+        b.startDist[size_t(i)] = distanceAt(b, i, g.startRow, g.startCol);
     }
     // From each waypoint on, the frames the later stretches need at least.
     for (int i = stages - 2; i >= 0; --i) {
-        const Waypoint& w = s.options.waypoints[size_t(i)];
-        const int32_t d = distanceAt(s, i + 1, w.row, w.col);
-        s.chainRest[size_t(i)] = s.chainRest[size_t(i + 1)] + (d >= Unreachable ? 0 : std::max(0, d - s.slack) / Centi);
+        const int32_t w = g.waypoints[size_t(i)];
+        const int32_t d = distanceAt(b, i + 1, w / g.W, w % g.W);
+        b.chainRest[size_t(i)] =
+            b.chainRest[size_t(i + 1)] + (d >= Unreachable ? 0 : std::max(0, d - b.slack) / Centi);
     }
+}
+
+// The grid of an arrangement, with the goals and waypoints where they stand in it.
+Grid gridOf(const Search& s, const Orientation& o) {
+    Grid g{&o.base, o.columns, o.rows, o.startRow, o.startCol, {}, {}};
+    for (int32_t id : s.goalCells)
+        g.goals.push_back(o.pos[size_t(id)]);
+    for (const Waypoint& w : s.options.waypoints)
+        g.waypoints.push_back(o.pos[size_t(w.row * s.W0 + w.col)]);
+    return g;
+}
+
+// The walking bound of an arrangement, for stages whose only ability is turning.
+void prepareWalk(const Search& s, Orientation& o) {
+    if (s.abilities != CanTurn || !s.options.bound) return;
+    o.walk = std::make_shared<Bound>();
+    makeBound(gridOf(s, o), *o.walk, 0, true);
+    o.walkReady = true;
+}
+
+void prepareBound(Search& s) {
+    const bool remote = s.kind == Remote;
+    s.abilities = 0;
+    std::fill(std::begin(s.dashCells), std::end(s.dashCells), 0);
+    std::fill(std::begin(s.jumpCells), std::end(s.jumpCells), 0);
+    std::fill(std::begin(s.ringCells), std::end(s.ringCells), 0);
+    for (size_t k = 0; k < s.changeId.size(); ++k) {
+        const int32_t code = s.changeFrom[k];
+        const uint64_t bit = uint64_t(1) << (k % 64);
+        if (code == DashChargeTile) s.dashCells[k / 64] |= bit;
+        if (code == JumpChargeTile) s.jumpCells[k / 64] |= bit;
+        if (remote && (code == TurnRingTile || code == FlipRingTile)) s.ringCells[k / 64] |= bit;
+    }
+    for (int i = 0; i < 64; ++i) {
+        if (s.dashCells[i]) s.abilities |= CanDash;
+        if (s.jumpCells[i]) s.abilities |= CanHighJump;
+        if (s.ringCells[i]) s.abilities |= CanTurn;
+    }
+    s.EW = s.W0 + 2 * Margin;
+    s.EH = s.H0 + 2 * Margin;
+    const Grid g = gridOf(s, s.orients[0]);
+    for (int a = 0; a < 8; ++a)
+        if ((a & ~s.abilities) == 0) makeBound(g, s.bounds[a], a, false);
+    makeBound(g, s.walkingBound, 0, true);
+    prepareWalk(s, s.orients[0]);
 }
 
 std::vector<uint16_t> pathTo(const Search& s, int32_t node, uint16_t lastInput, int lastHold) {
@@ -625,10 +817,13 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 } // namespace
 
-SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber,
+namespace {
+
+SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber,
                        int borderMs, const SolveOptions& options) {
     const auto start = std::chrono::steady_clock::now();
     SolveResult result{};
+    result.weight = options.weight;
     Search* sp = new Search();
     Search& s = *sp;
     s.kind = kind;
@@ -703,10 +898,11 @@ SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind ki
         capture(s, none, zero.data(), key.data(), changed);
     }
     bool isNew = false;
-    const uint32_t root = findOrAdd(s, key.data(), isNew);
+    reserveTable(s, 1);
+    const uint32_t root = findOrAdd(s, key.data(), hashKey(key.data(), s.keyWords), isNew);
     s.meta[root] = NodeMeta{-1, 0, 0, 0};
     std::priority_queue<QueueEntry, std::vector<QueueEntry>, QueueOrder> queue;
-    const int h0 = heuristic(s, unpackCore(key.data()));
+    const int h0 = heuristic(s, unpackCore(key.data()), key.data() + 3);
     if (h0 >= Unreachable) {
         result.error = "no goal can be reached from the start";
         result.exhausted = true;
@@ -719,7 +915,10 @@ SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind ki
     int bestHold = 0;
     bool capped = false;
     uint16_t inputs[64];
-    std::vector<uint64_t> childKey(size_t(s.keyWords));
+    std::vector<uint64_t> childKeys(size_t(64) * size_t(s.keyWords));
+    int childPlayed[64];
+    uint16_t childInput[64];
+    uint64_t childHash[64];
     int64_t nextReport = 1000000;
     while (!queue.empty()) {
         const QueueEntry top = queue.top();
@@ -731,14 +930,19 @@ SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind ki
         result.expanded += 1;
         if (options.progress && result.expanded >= nextReport) {
             std::fprintf(stderr, "  %lld expanded, %lld states, frame %d, bound %d, %.1f s\n",
-                         (long long)result.expanded, (long long)s.meta.size(), top.g, top.f, secondsSince(start));
+                         (long long)result.expanded, (long long)s.meta.size(), top.g, top.f,
+                         secondsSince(start));
             nextReport += 1000000;
         }
-        const std::vector<uint64_t> nodeKey(s.keys.begin() + long(size_t(top.node) * size_t(s.keyWords)),
-                                            s.keys.begin() + long(size_t(top.node + 1) * size_t(s.keyWords)));
-        const Core core = unpackCore(nodeKey.data());
+        uint64_t nodeKey[3 + 64];
+        std::memcpy(nodeKey, &s.keys[size_t(top.node) * size_t(s.keyWords)], size_t(s.keyWords) * 8);
+        const Core core = unpackCore(nodeKey);
         const int count = candidateInputs(s, core, inputs);
         const int hold = std::min(s.options.hold, s.options.frameLimit - top.g);
+        // First every child is stepped and its key made; then the table is asked for all of them,
+        // their slots fetched ahead, since the table lookups are what the search waits for most.
+        int children = 0;
+        const int kw = s.keyWords;
         for (int i = 0; i < count; ++i) {
             restore(s, top.node);
             int played = 0;
@@ -749,13 +953,12 @@ SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind ki
                 applyProofFrame(input, kind, s.rig.step.buttons, s.rig.step.motion);
                 stepPlaying(s.rig.step);
                 s.steps += 1;
-                if (map.ended) {
+                if (map.ended || s.rig.step.runOver) {
                     reached = true;
                     ++played;
                     break;
                 }
             }
-            bool tilesChanged = false;
             if (reached) {
                 s.restoredNode = -1;
                 const int32_t g = top.g + played;
@@ -767,19 +970,38 @@ SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind ki
                 }
                 continue;
             }
-            capture(s, core, nodeKey.data() + 3, childKey.data(), tilesChanged);
+            bool tilesChanged = false;
+            uint64_t* key = &childKeys[size_t(children) * size_t(kw)];
+            capture(s, core, nodeKey + 3, key, tilesChanged);
             if (tilesChanged) s.restoredNode = -1;
-            const int32_t g = top.g + played;
+            // Inputs that end in the same state (a jump that cannot start, say) count once.
+            bool repeated = false;
+            for (int j = 0; j < children && !repeated; ++j)
+                repeated = childPlayed[j] == played && sameKey(&childKeys[size_t(j) * size_t(kw)], key, kw);
+            if (repeated) continue;
+            childPlayed[children] = played;
+            childInput[children] = inputs[i];
+            children += 1;
+        }
+        if (int64_t(s.meta.size()) + children > s.options.maxStates) {
+            capped = true;
+            break;
+        }
+        reserveTable(s, children);
+        for (int c = 0; c < children; ++c) {
+            childHash[c] = hashKey(&childKeys[size_t(c) * size_t(kw)], kw);
+            __builtin_prefetch(&s.table[childHash[c] & s.tableMask]);
+        }
+        for (int c = 0; c < children; ++c) {
+            const uint64_t* key = &childKeys[size_t(c) * size_t(kw)];
+            const int32_t g = top.g + childPlayed[c];
             bool fresh = false;
-            if (int64_t(s.meta.size()) >= s.options.maxStates) {
-                capped = true;
-                break;
-            }
-            const uint32_t child = findOrAdd(s, childKey.data(), fresh);
+            const uint32_t child = findOrAdd(s, key, childHash[c], fresh);
             if (!fresh && s.meta[child].g <= g) continue;
-            s.meta[child] = NodeMeta{int32_t(top.node), g, inputs[i], uint8_t(played)};
-            const int h = heuristic(s, unpackCore(childKey.data()));
-            if (h >= Unreachable) continue;
+            s.meta[child] = NodeMeta{int32_t(top.node), g, childInput[c], uint8_t(childPlayed[c])};
+            const int h = heuristic(s, unpackCore(key), key + 3);
+            // No way from here fits in the frame limit.
+            if (h >= Unreachable || g + h > s.options.frameLimit) continue;
             const int f = g + (options.weight > 1.0 ? int(h * options.weight) : h);
             queue.push({f, g, child});
         }
@@ -799,26 +1021,115 @@ SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind ki
     return finish();
 }
 
-int32_t replayInputs(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber, int borderMs,
-                     const std::vector<uint16_t>& inputs, std::vector<PathPoint>* path) {
+} // namespace
+
+SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber,
+                       int borderMs, const SolveOptions& options) {
+    if (!options.escalate) return searchOnce(stageBytes, kind, stageNumber, borderMs, options);
+    // First the fastest way; when that runs out of states, ever greedier searches share the rest.
+    SolveOptions attempt = options;
+    attempt.maxStates = std::max<int64_t>(1000, options.maxStates / 2);
+    SolveResult total{};
+    for (int round = 0; round < 5; ++round) {
+        SolveResult r = searchOnce(stageBytes, kind, stageNumber, borderMs, attempt);
+        r.states += total.states;
+        r.expanded += total.expanded;
+        r.steps += total.steps;
+        r.seconds += total.seconds;
+        r.weight = attempt.weight;
+        if (r.solved || r.exhausted || (!r.error.empty() && r.states == 0)) return r;
+        total = r;
+        attempt.weight = attempt.weight < 2.0 ? 2.0 : attempt.weight * 2.0;
+        attempt.maxStates = std::max<int64_t>(1000, options.maxStates / 8);
+    }
+    return total;
+}
+
+namespace {
+
+// Follows the turns of a played map on a grid of cell numbers, turned by the game's own turns, to
+// give positions in the stage file's layout.
+struct TurnTracker {
+    StageMap cells;
+    int32_t angle;
+    bool flipped;
+    int32_t W0;
+};
+
+void startTracker(TurnTracker& t, const StageMap& map) {
+    t.cells = StageMap{};
+    t.cells.tiles.resize(size_t(map.columns) * size_t(map.rows));
+    for (size_t i = 0; i < t.cells.tiles.size(); ++i)
+        t.cells.tiles[i] = int32_t(i);
+    t.cells.columns = t.cells.width = map.columns;
+    t.cells.rows = t.cells.height = map.rows;
+    t.angle = map.angle;
+    t.flipped = map.flipped;
+    t.W0 = map.columns;
+}
+
+void followTurn(TurnTracker& t, const StageMap& map) {
+    if (map.angle == t.angle && map.flipped == t.flipped) return;
+    if (map.flipped != t.flipped)
+        flipOver(t.cells);
+    else if ((t.angle + 90) % 360 == map.angle)
+        turnClockwise(t.cells);
+    else
+        turnCounterClockwise(t.cells);
+    t.angle = map.angle;
+    t.flipped = map.flipped;
+}
+
+PathPoint pathPoint(const TurnTracker& t, const StageMap& map) {
+    PathPoint p{map.cat.x, map.cat.y, map.columns, map.rows, map.angle, map.flipped, 0.0, 0.0};
+    const double u = (map.cat.x + 9) / 32.0, v = (map.cat.y + 12) / 32.0;
+    if (t.W0 == 0 || t.cells.columns < 2 || t.cells.rows < 2) {
+        p.fileX = map.cat.x + 9;
+        p.fileY = map.cat.y + 12;
+        return p;
+    }
+    // Cell centres map onto cell centres; the three cells at a corner give the turn's axes.
+    auto at = [&](int r, int c) { return t.cells.tiles[size_t(r) * size_t(t.cells.columns) + size_t(c)]; };
+    const int a = at(0, 0), b = at(0, 1), c = at(1, 0);
+    const double r00 = a / t.W0, c00 = a % t.W0;
+    const double rc = b / t.W0 - r00, cc = b % t.W0 - c00, rr = c / t.W0 - r00, cr = c % t.W0 - c00;
+    const double row = r00 + 0.5 + (v - 0.5) * rr + (u - 0.5) * rc;
+    const double col = c00 + 0.5 + (v - 0.5) * cr + (u - 0.5) * cc;
+    p.fileX = col * 32.0;
+    p.fileY = row * 32.0;
+    return p;
+}
+
+} // namespace
+
+int32_t replayInputs(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber,
+                     int borderMs, const std::vector<uint16_t>& inputs, std::vector<PathPoint>* path) {
     Rig* rig = new Rig();
     setUpRig(*rig, stageBytes, kind, stageNumber, borderMs);
     int32_t reached = 0;
     StageMap& map = rig->map;
-    if (path) path->push_back({map.cat.x, map.cat.y, map.columns, map.rows, map.angle, map.flipped});
-    for (size_t i = 0; i < inputs.size() && !map.ended; ++i) {
+    TurnTracker* tracker = new TurnTracker();
+    startTracker(*tracker, map);
+    if (path) path->push_back(pathPoint(*tracker, map));
+    for (size_t i = 0; i < inputs.size(); ++i) {
         if (!applyProofFrame(inputs[i], kind, rig->step.buttons, rig->step.motion)) break;
         stepPlaying(rig->step);
-        if (path) path->push_back({map.cat.x, map.cat.y, map.columns, map.rows, map.angle, map.flipped});
-        if (map.ended) reached = int32_t(i + 1);
+        followTurn(*tracker, map);
+        if (path) path->push_back(pathPoint(*tracker, map));
+        // A goal taken during the go banner ends the short time-attack end display at once.
+        if (map.ended || rig->step.runOver) {
+            reached = int32_t(i + 1);
+            break;
+        }
     }
+    delete tracker;
     releaseRig(*rig);
     delete rig;
     return reached;
 }
 
-bool parseHints(const std::string& text, std::vector<Waypoint>& waypoints, std::string& error) {
-    waypoints.clear();
+bool parseHints(const std::string& text, ControllerKind kind, SolveOptions& options, std::string& error) {
+    options.waypoints.clear();
     size_t pos = 0;
     int lineNumber = 0;
     while (pos < text.size()) {
@@ -829,16 +1140,37 @@ bool parseHints(const std::string& text, std::vector<Waypoint>& waypoints, std::
         lineNumber += 1;
         const size_t hash = line.find('#');
         if (hash != std::string::npos) line.erase(hash);
-        char word[32] = {0};
-        int row = 0, col = 0;
-        char extra = 0;
-        const int n = std::sscanf(line.c_str(), " %31s %d %d %c", word, &row, &col, &extra);
-        if (n <= 0) continue;
-        if (n != 3 || std::strcmp(word, "waypoint") != 0) {
-            error = "line " + std::to_string(lineNumber) + ": expected 'waypoint ROW COL'";
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        if (w.empty()) continue;
+        // A line may be for one controller kind only.
+        if (w[0] == "keyboard" || w[0] == "remote") {
+            const bool mine = (w[0] == "keyboard") == (kind == KeyboardPad);
+            w.erase(w.begin());
+            if (!mine) continue;
+        }
+        auto number = [&](size_t i, double& value) {
+            if (i >= w.size()) return false;
+            char* endp = nullptr;
+            value = std::strtod(w[i].c_str(), &endp);
+            return endp && *endp == '\0';
+        };
+        double a = 0, b = 0;
+        const std::string where = "line " + std::to_string(lineNumber) + ": ";
+        if (!w.empty() && w[0] == "waypoint" && w.size() == 3 && number(1, a) && number(2, b)) {
+            options.waypoints.push_back({int32_t(a), int32_t(b)});
+        } else if (!w.empty() && w.size() == 2 && number(1, a) &&
+                   (w[0] == "hold" || w[0] == "weight" || w[0] == "max-states" || w[0] == "frames")) {
+            if (w[0] == "hold") options.hold = int32_t(a);
+            if (w[0] == "weight") options.weight = a;
+            if (w[0] == "max-states") options.maxStates = int64_t(a);
+            if (w[0] == "frames") options.frameLimit = int32_t(a);
+        } else {
+            error = where + "expected 'waypoint ROW COL', 'hold K', 'weight W', 'max-states N' or 'frames N'";
             return false;
         }
-        waypoints.push_back({row, col});
     }
     return true;
 }

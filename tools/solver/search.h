@@ -14,10 +14,16 @@ struct Waypoint {
 
 struct SolveOptions {
     int32_t frameLimit = 3750;    // no way longer than this many running frames is looked for
-    int64_t maxStates = 30000000; // the search gives up once it holds this many distinct states
+    int64_t maxStates = 20000000; // the search gives up once it holds this many distinct states
     double weight = 1.0;          // 1 finds the fastest way; above 1 trades that for speed
     int32_t hold = 1;             // frames each input is held for (macro steps); 1 = every frame
     std::vector<Waypoint> waypoints;
+    // When the search runs out of states, try again with weights 2, 4, 8 and 16 (the first half of
+    // the states for the fastest way, an eighth for each greedier round).
+    bool escalate = false;
+    // Without the bound every state closer to the start is tried first: a plain breadth-first
+    // search, slow but a check that the bound never cuts off a faster way.
+    bool bound = true;
     bool progress = false; // a line on stderr now and then
 };
 
@@ -29,6 +35,7 @@ struct SolveResult {
     int64_t expanded; // states stepped from
     int64_t steps;    // calls of the frame step
     double seconds;
+    double weight;                // the weight of the search that ended
     std::vector<uint16_t> inputs; // ProofInput per frame
     std::string error;
 };
@@ -43,9 +50,13 @@ SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind ki
 struct PathPoint {
     int32_t x, y, columns, rows, angle;
     bool flipped;
+    // The middle of the cat's body in pixels of the stage as its file lays it out (before any turn).
+    double fileX, fileY;
 };
-int32_t replayInputs(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber, int borderMs,
-                     const std::vector<uint16_t>& inputs, std::vector<PathPoint>* path);
+int32_t replayInputs(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber,
+                     int borderMs, const std::vector<uint16_t>& inputs, std::vector<PathPoint>* path);
 
-// A hints file: "waypoint ROW COL" lines, '#' comments. False with a message on a bad line.
-bool parseHints(const std::string& text, std::vector<Waypoint>& waypoints, std::string& error);
+// A hints file: "waypoint ROW COL" lines, and the options "hold K", "weight W", "max-states N" and
+// "frames N"; a line that starts with "keyboard" or "remote" counts for that kind only; '#' starts a
+// comment. Sets the waypoints (in order) and the options named. False with a message on a bad line.
+bool parseHints(const std::string& text, ControllerKind kind, SolveOptions& options, std::string& error);

@@ -1,0 +1,18 @@
+// Helpers of the release tests: running shell commands, reading files and PNG sizes.
+#pragma once
+#include <string>
+
+struct CommandResult {
+    int status;      // the exit code, -1 when the command did not end normally
+    std::string out; // standard output and standard error together
+};
+
+// Runs `sh -c command` and collects its output.
+CommandResult runCommand(const std::string& command);
+// The path in single quotes for the shell.
+std::string shellQuoted(const std::string& path);
+std::string readFile(const std::string& path);
+// The CMake that configured the build folder, as its cache names it.
+std::string cmakeCommand();
+// Width and height from a PNG's header; false when the file is no PNG.
+bool pngSize(const std::string& bytes, int* width, int* height);

@@ -1,0 +1,319 @@
+// The solver on small hand-made stages with known answers: the frames of a flat run, the optimum of
+// an exhaustive search, the items and blocks a way needs, unsolvable stages, waypoints and macro steps;
+// and the proof text and the input rules every proof keeps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "search.h"
+#include "session/proof.h"
+#include "test_support.h"
+
+namespace {
+
+std::vector<uint8_t> bytesOf(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::vector<uint8_t> stageFile(const std::string& name) {
+    std::ifstream in(sourceDir() + "/tests/solver/stages/" + name + ".stg", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_FALSE(s.str().empty()) << name;
+    return bytesOf(s.str());
+}
+
+// The stage file with every `from` byte replaced.
+std::vector<uint8_t> without(std::vector<uint8_t> bytes, char from) {
+    for (uint8_t& b : bytes)
+        if (b == uint8_t(from)) b = ' ';
+    return bytes;
+}
+
+SolveResult solve(const std::vector<uint8_t>& bytes, ControllerKind kind, int frames, bool bound = true) {
+    SolveOptions options;
+    options.frameLimit = frames;
+    options.bound = bound;
+    options.maxStates = 6000000;
+    return solveStage(bytes, kind, 20, 100000, options);
+}
+
+int longestRun(const std::vector<uint16_t>& inputs, uint16_t bit) {
+    int best = 0, run = 0;
+    for (uint16_t input : inputs) {
+        run = (input & bit) ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
+int count(const std::vector<uint16_t>& inputs, uint16_t bits) {
+    int n = 0;
+    for (uint16_t input : inputs)
+        if (input & bits) n += 1;
+    return n;
+}
+
+// Fresh presses: frames with the bit whose previous frame lacks it.
+int presses(const std::vector<uint16_t>& inputs, uint16_t bit) {
+    int n = 0;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        if ((inputs[i] & bit) && (i == 0 || !(inputs[i - 1] & bit))) n += 1;
+    return n;
+}
+
+int replayed(const std::vector<uint8_t>& bytes, ControllerKind kind, const std::vector<uint16_t>& inputs) {
+    return replayInputs(bytes, kind, 20, 100000, inputs, nullptr);
+}
+
+} // namespace
+
+// Walking speeds 1, 2, ..., 7 and then 7 a frame: the goal cell is touched once the body's right edge
+// (x + 13) reaches its column.
+TEST(Solver, FlatRunsTakeTheFramesOfTheWalkingSpeed) {
+    for (int goalCol : {3, 7, 18}) {
+        std::string row(20, ' ');
+        row[1] = 's';
+        row[size_t(goalCol)] = 'G';
+        const std::string text = std::string(20, ' ') + "\n" + row + "\n" + std::string(20, 'B') + "\n";
+        int expected = 0;
+        for (int x = 32, speed = 0; x + 13 < goalCol * 32; ++expected) {
+            speed = std::min(speed + 1, 7);
+            x += speed;
+        }
+        for (ControllerKind kind : {KeyboardPad, Remote}) {
+            const SolveResult r = solve(bytesOf(text), kind, 400);
+            ASSERT_TRUE(r.solved) << goalCol << " " << r.error;
+            EXPECT_EQ(r.frames, expected) << "goal column " << goalCol;
+            EXPECT_EQ(int(r.inputs.size()), r.frames);
+            EXPECT_EQ(replayed(bytesOf(text), kind, r.inputs), r.frames);
+        }
+    }
+}
+
+// The bound never cuts off a faster way: a breadth-first search over the same inputs finds the
+// same number of frames.
+TEST(Solver, OptimaAgreeWithAnExhaustiveSearch) {
+    struct Case {
+        const char* stage;
+        ControllerKind kind;
+        int frames;
+    };
+    const Case cases[] = {
+        {"step", KeyboardPad, 29}, // a three-cell step: only a held jump climbs it
+        {"gap", KeyboardPad, 38},  // a six-cell pit: only a held jump clears it
+        {"turn", Remote, 20},      // a shaft: a quarter turn makes its wall the floor
+    };
+    SolveResult found[3];
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        const std::vector<uint8_t> bytes = stageFile(c.stage);
+        const SolveResult best = solve(bytes, c.kind, 200);
+        const SolveResult exhaustive = solve(bytes, c.kind, 200, false);
+        ASSERT_TRUE(best.solved && exhaustive.solved) << c.stage << ": " << best.error << exhaustive.error;
+        EXPECT_EQ(best.frames, c.frames) << c.stage;
+        EXPECT_EQ(exhaustive.frames, c.frames) << c.stage;
+        EXPECT_LT(best.states, exhaustive.states) << c.stage;
+        EXPECT_EQ(replayed(bytes, c.kind, best.inputs), best.frames) << c.stage;
+        found[i] = best;
+    }
+    // The jumps are held: a tapped jump rises 58 pixels, less than the step's 96.
+    EXPECT_GE(longestRun(found[0].inputs, InJump), 3);
+    EXPECT_GE(longestRun(found[1].inputs, InJump), 2);
+    const SolveResult& turn = found[2];
+    EXPECT_EQ(count(turn.inputs, StartTurnRight | StartTurnLeft), 1);
+    // Each command frame holds the buttons the input layer needs for it.
+    for (uint16_t input : turn.inputs)
+        if (input & RingStarts) EXPECT_TRUE((input & InAction) && !(input & InModifier));
+}
+
+// Without the hidden block, the switch blocks' flip ring or the turn ring, the same stages have no
+// way within the frame limit.
+TEST(Solver, StagesThatNeedABumpTheSwitchMagicOrATurn) {
+    const SolveResult hidden = solve(stageFile("hidden"), KeyboardPad, 80);
+    ASSERT_TRUE(hidden.solved) << hidden.error;
+    EXPECT_EQ(hidden.frames, 66);
+    const SolveResult noBlock = solve(without(stageFile("hidden"), 'K'), KeyboardPad, 70);
+    EXPECT_FALSE(noBlock.solved);
+    EXPECT_TRUE(noBlock.exhausted);
+
+    // Nine switch blocks are 288 pixels, too far for a jump: the magic holds the bridge for 30 frames.
+    const SolveResult bridge = solve(stageFile("switch"), KeyboardPad, 80);
+    ASSERT_TRUE(bridge.solved) << bridge.error;
+    EXPECT_GE(presses(bridge.inputs, InAction), 1);
+    EXPECT_EQ(replayed(stageFile("switch"), KeyboardPad, bridge.inputs), bridge.frames);
+    const SolveResult noRing = solve(without(stageFile("switch"), 'r'), KeyboardPad, 80);
+    EXPECT_FALSE(noRing.solved);
+    EXPECT_TRUE(noRing.exhausted);
+
+    const SolveResult noTurn = solve(without(stageFile("turn"), 'p'), Remote, 80);
+    EXPECT_FALSE(noTurn.solved);
+    EXPECT_TRUE(noTurn.exhausted);
+}
+
+TEST(Solver, UnsolvableStagesAreReportedWithinTheFrameLimit) {
+    // The goal floats six cells above the floor, out of a held jump's reach.
+    const SolveResult high = solve(stageFile("sealed"), KeyboardPad, 40);
+    EXPECT_FALSE(high.solved);
+    EXPECT_TRUE(high.exhausted);
+    EXPECT_NE(high.error.find("40 frames"), std::string::npos) << high.error;
+    EXPECT_GT(high.states, 1000);
+
+    // Walled in two cells thick, and no goal at all: known without a search.
+    const SolveResult walled = solve(bytesOf("              \n"
+                                             "              \n"
+                                             " s      BBBBB \n"
+                                             "        BBBBB \n"
+                                             "        BBGBB \n"
+                                             "        BBBBB \n"
+                                             "BBBBBBBBBBBBBB\n"),
+                                     KeyboardPad, 60);
+    EXPECT_FALSE(walled.solved);
+    EXPECT_TRUE(walled.exhausted);
+    EXPECT_LT(walled.states, 10);
+    const SolveResult noGoal = solve(bytesOf(" s   \nBBBBB\n"), KeyboardPad, 60);
+    EXPECT_FALSE(noGoal.solved);
+    EXPECT_NE(noGoal.error.find("no goal"), std::string::npos);
+    const SolveResult empty = solve({}, KeyboardPad, 60);
+    EXPECT_FALSE(empty.solved);
+    EXPECT_FALSE(empty.error.empty());
+}
+
+// A waypoint up in the air forces a detour through it; held inputs still give a per-frame proof.
+TEST(Solver, WaypointsAndHeldInputs) {
+    const std::string text = "                    \n"
+                             "                    \n"
+                             " s                G \n"
+                             "BBBBBBBBBBBBBBBBBBBB\n";
+    SolveOptions options;
+    options.frameLimit = 200;
+    const SolveResult direct = solveStage(bytesOf(text), KeyboardPad, 20, 100000, options);
+    ASSERT_TRUE(direct.solved);
+
+    std::string error;
+    ASSERT_TRUE(
+        parseHints("# over the middle\nwaypoint 0 9\nremote waypoint 2 2\n", KeyboardPad, options, error))
+        << error;
+    ASSERT_EQ(options.waypoints.size(), 1u);
+    const SolveResult detour = solveStage(bytesOf(text), KeyboardPad, 20, 100000, options);
+    ASSERT_TRUE(detour.solved) << detour.error;
+    std::vector<PathPoint> path;
+    EXPECT_EQ(replayInputs(bytesOf(text), KeyboardPad, 20, 100000, detour.inputs, &path), detour.frames);
+    bool passed = false;
+    for (const PathPoint& p : path)
+        passed = passed || ((p.y + 6) / 32 == 0 && ((p.x + 5) / 32 == 9 || (p.x + 13) / 32 == 9));
+    EXPECT_TRUE(passed);
+    EXPECT_GE(longestRun(detour.inputs, InJump), 1);
+
+    options.waypoints.clear();
+    options.hold = 4;
+    const SolveResult held = solveStage(bytesOf(text), KeyboardPad, 20, 100000, options);
+    ASSERT_TRUE(held.solved);
+    EXPECT_GE(held.frames, direct.frames);
+    EXPECT_EQ(int(held.inputs.size()), held.frames);
+    EXPECT_EQ(replayed(bytesOf(text), KeyboardPad, held.inputs), held.frames);
+
+    SolveOptions read;
+    ASSERT_TRUE(parseHints("keyboard hold 4\nremote hold 2\nweight 1.5\nmax-states 1000\nframes 90\n", Remote,
+                           read, error))
+        << error;
+    EXPECT_EQ(read.hold, 2);
+    EXPECT_EQ(read.weight, 1.5);
+    EXPECT_EQ(read.maxStates, 1000);
+    EXPECT_EQ(read.frameLimit, 90);
+    EXPECT_FALSE(parseHints("waypoint 1\n", KeyboardPad, read, error));
+    EXPECT_FALSE(parseHints("goal 1 2\n", KeyboardPad, read, error));
+    EXPECT_FALSE(parseHints("hold four\n", KeyboardPad, read, error));
+}
+
+TEST(ProofFormat, RunsOfFramesRoundTrip) {
+    Proof proof{};
+    proof.stage = 68;
+    proof.kind = Remote;
+    proof.timeMs = 96;
+    proof.borderMs = 8000;
+    proof.frames = {InRight,
+                    InRight,
+                    InRight | InJump,
+                    0,
+                    InAction | InModifier | StartHighJump | StartDashLeft,
+                    InAction | StartFlip,
+                    InLeft};
+    const std::string text = formatProof(proof);
+    EXPECT_NE(text.find("\n2 R\n1 RJ\n1 -\n1 AM+hj+dl\n1 A+fl\n1 L\n"), std::string::npos) << text;
+    Proof back{};
+    std::string error;
+    ASSERT_TRUE(parseProof(text, back, error)) << error;
+    EXPECT_EQ(back.frames, proof.frames);
+    EXPECT_EQ(back.stage, 68);
+    EXPECT_EQ(back.kind, Remote);
+    EXPECT_EQ(back.borderMs, 8000);
+    EXPECT_EQ(proofFileName(68, Remote), "stage68w-remote.proof");
+    EXPECT_EQ(proofFileName(12, KeyboardPad), "stage12-keyboard.proof");
+    EXPECT_EQ(stageOfFileStem("stage71j"), 71);
+    EXPECT_EQ(stageOfFileStem("flat"), -1);
+
+    const char* broken[] = {
+        "kind keyboard\n3\n",             // a count without a frame
+        "kind keyboard\n2 RX\n",          // no button X
+        "kind keyboard\n1 A+jump\n",      // no such command
+        "kind keyboard\nframes 3\n2 R\n", // the runs add up to 2
+        "kind arcade\n1 R\n",             // no such controller
+        "1 R\n",                          // no controller
+        "kind keyboard\n0 R\n",           // an empty run
+        "kind keyboard\n1 R J\n",         // three words
+    };
+    for (const char* text : broken)
+        EXPECT_FALSE(parseProof(text, back, error)) << text;
+    ASSERT_TRUE(parseProof("kind keyboard\r\n# a comment\r\n\r\n5 R  # five\r\n", back, error)) << error;
+    EXPECT_EQ(back.frames.size(), 5u);
+}
+
+// The input layer's rules, frame by frame, over live countdowns.
+TEST(ProofFormat, FramesKeepTheInputRules) {
+    struct Case {
+        ControllerKind kind;
+        uint16_t input;
+        MotionCommands before;
+        bool allowed;
+        MotionCommands after;
+    };
+    const uint16_t AM = InAction | InModifier;
+    const MotionCommands idle{};
+    const MotionCommands dashing{0, 12, 0, 0, 0, 0, 0};
+    const MotionCommands turning{0, 0, 0, 0, 30, 0, 0};
+    const Case cases[] = {
+        {KeyboardPad, InRight | InJump | InAction, idle, true, idle},
+        {KeyboardPad, InModifier, idle, false, idle},
+        {KeyboardPad, InAction | StartFlip, idle, false, idle},
+        {Remote, AM | StartHighJump | StartDashRight, idle, true, {30, 30, 0, 0, 0, 0, 0}},
+        {Remote, InAction | StartHighJump, idle, false, idle},            // a charge needs the modifier
+        {Remote, InModifier | StartDashLeft, idle, false, idle},          // and the action button
+        {Remote, AM | StartDashLeft | StartDashRight, idle, false, idle}, // one dash at a time
+        {Remote, AM | StartHighJump, dashing, false, dashing},            // the charge group is busy
+        {Remote, InAction | StartTurnLeft, dashing, true, {0, 12, 0, 0, 50, 0, 0}},
+        {Remote, AM | StartFlip, idle, false, idle},                        // a ring without the modifier
+        {Remote, InAction | StartTurnRight | StartFlip, idle, false, idle}, // one ring command
+        {Remote, InAction | StartFlip, turning, false, turning},            // the ring group is busy
+        {Remote, InAction | StartFlip, idle, true, {0, 0, 0, 0, 0, 50, 0}},
+        {Remote, AM | InJump | InLeft, dashing, true, dashing}, // buttons alone start nothing
+    };
+    for (const Case& c : cases) {
+        LogicalButtons buttons{};
+        MotionCommands motion = c.before;
+        EXPECT_EQ(applyProofFrame(c.input, c.kind, buttons, motion), c.allowed) << formatInput(c.input);
+        if (!c.allowed) continue;
+        EXPECT_EQ(std::memcmp(&motion, &c.after, sizeof motion), 0) << formatInput(c.input);
+        EXPECT_EQ(buttons.right != 0, (c.input & InRight) != 0);
+        EXPECT_EQ(buttons.left != 0, (c.input & InLeft) != 0);
+        EXPECT_EQ(buttons.jump != 0, (c.input & InJump) != 0);
+        EXPECT_EQ(buttons.action != 0, (c.input & InAction) != 0);
+        EXPECT_EQ(buttons.modifier != 0, (c.input & InModifier) != 0);
+        EXPECT_EQ(buttons.pause, 0);
+    }
+}
