@@ -11,5 +11,11 @@ build: deps
 play: build
 	cd build && ./korin
 
+# Every test of the default build, then the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang), with a short run of each fuzz target and a short soak.
+# The sanitizer build takes the default build's asset archive.
 check: build
-	ctest --preset default
+	ctest --preset default -j$$(nproc)
+	cmake --preset asan
+	cmake --build --preset asan -j$$(nproc)
+	ctest --preset asan -j$$(nproc)

@@ -38,6 +38,7 @@ template <typename Keep> void measureFrames(benchmark::State& state, Keep keep) 
     const double frames = double(state.iterations());
     state.counters["news_per_frame"] = double(after.news - before.news) / frames;
     state.counters["mallocs_per_frame"] = double(after.mallocs - before.mallocs) / frames;
+    state.counters["resident_MB"] = residentMegabytes();
     state.SetLabel(rendererName());
 }
 
@@ -139,6 +140,7 @@ void BM_StepPlaying(benchmark::State& state) {
 void BM_PeakResidentMemory(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(peakResidentMegabytes());
+    state.counters["resident_MB"] = residentMegabytes();
     state.counters["peak_MB"] = peakResidentMegabytes();
 }
 

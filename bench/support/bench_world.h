@@ -57,5 +57,7 @@ void toEndingTunnel(GameApp& app);
 void walkCat(GameApp& app, long frame);
 void releaseKeys();
 
-// Peak resident memory of this process, in megabytes.
+// Resident memory of this process now, and its peak (which includes the packing of the fixture
+// archive at the start), in megabytes.
+double residentMegabytes();
 double peakResidentMegabytes();

@@ -66,7 +66,12 @@ SoundSlot* soundOf(int handle) {
 
 Mix_Chunk* decode(const std::vector<uint8_t>& bytes) {
     if (!audio.deviceOpen || bytes.empty()) return nullptr;
-    return Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
+    // Closed here rather than by SDL_mixer, which leaks the stream when it cannot make out the format.
+    SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    if (!stream) return nullptr;
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 0);
+    SDL_RWclose(stream);
+    return chunk;
 }
 
 void dropKept(size_t budget) {

@@ -9,6 +9,10 @@
 
 #include <SDL_image.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -72,6 +76,7 @@ struct GraphicsState {
 
     bool started;
     bool unseen; // the offscreen or dummy driver: the window shows nowhere
+    void (*glFlush)(); // the GL renderer's glFlush, for frames that are never presented
     bool closed;
     bool minimized;
     bool focusLost;
@@ -712,6 +717,11 @@ void chooseWindowMode(bool windowed) {
 
 bool startLibrary() {
     if (g.started) return true;
+#if defined(__GLIBC__)
+    // Pictures and their decodings are large and short-lived; glibc would otherwise raise its
+    // threshold past them and keep their memory in the heap after they are freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     bool ok = headlessActive() ? startVideoHeadless() : startVideo();
@@ -723,6 +733,10 @@ bool startLibrary() {
     g.started = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     g.unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    g.glFlush = nullptr;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(g.renderer, &info) == 0 && info.name && std::strncmp(info.name, "opengl", 6) == 0)
+        g.glFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
     g.closed = false;
     g.minimized = false;
     g.focusLost = false;
@@ -800,8 +814,11 @@ void flipScreen() {
     drawDebugOverlay();
     if (g.unseen) {
         // Nobody can see the window: the frame stays in the back buffer, where it is read, and the
-        // copy into the window (a full-screen pass, costly in llvmpipe) is left out.
+        // copy into the window (a full-screen pass, costly in llvmpipe) is left out. The GL driver
+        // is still told to draw what it was given: unflushed, llvmpipe keeps every frame's
+        // commands, and the textures they name, queued without end.
         SDL_RenderFlush(g.renderer);
+        if (g.glFlush) g.glFlush();
         return;
     }
     SDL_SetRenderTarget(g.renderer, nullptr);
