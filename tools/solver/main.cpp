@@ -51,7 +51,8 @@ int usage() {
         stderr,
         "usage: korin-solver STAGE_FILE_OR_NUMBER --kind keyboard|remote|both [--out PROOF_OR_DIR]\n"
         "                    [--frames N] [--border MS] [--hints FILE] [--max-states N]\n"
-        "                    [--weight W] [--hold K] [--exhaustive] [--archive FILE] [--progress]\n"
+        "                    [--weight W] [--hold K] [--through-walls] [--exhaustive] [--archive FILE]\n"
+        "                    [--progress]\n"
         "       korin-solver --all [--set N] [--stages DIR] [--solutions DIR] [--jobs N] [solve options]\n"
         "       korin-solver --atlas OUT.png [--set N] [--stages DIR] [--solutions DIR]\n"
         "       korin-solver --replay PROOF OUT.dat [--stage STAGE_FILE_OR_NUMBER] [--archive FILE]\n");
@@ -84,6 +85,8 @@ bool parseArgs(int argc, char** argv, CliOptions& o) {
             o.holdGiven = true;
         } else if (a == "--archive" && hasValue) {
             o.archive = argv[++i];
+        } else if (a == "--through-walls") {
+            o.solve.wallsSolid = false;
         } else if (a == "--exhaustive") {
             o.solve.bound = false;
             o.weightGiven = true;

@@ -128,6 +128,7 @@ struct Grid {
     int32_t startRow, startCol;
     std::vector<int32_t> goals;     // cells of this grid
     std::vector<int32_t> waypoints; // cells of this grid, in order
+    bool wallsSolid;                // false: the bound goes through walls as well
 };
 
 struct Bound {
@@ -291,7 +292,7 @@ std::vector<int32_t> distanceMap(const Grid& g, const std::vector<int32_t>& targ
     std::vector<int32_t> d(size_t(EW) * size_t(EH), Unreachable);
     auto passable = [&](int er, int ec) {
         const int r = er - Margin, c = ec - Margin;
-        if (r < 0 || c < 0 || r >= g.H || c >= g.W) return true;
+        if (r < 0 || c < 0 || r >= g.H || c >= g.W || !g.wallsSolid) return true;
         return (*g.tiles)[size_t(r) * size_t(g.W) + size_t(c)] != Wall;
     };
     using Item = std::pair<int32_t, int32_t>;
@@ -724,6 +725,7 @@ void makeBound(const Grid& g, Bound& b, int abilities, bool walking) {
     b.slack = b.turns ? 2 * costH : costH + std::max(costUp, costDown);
 
     std::vector<uint8_t> reach;
+    walking = walking && g.wallsSolid;
     if (walking) reach = jumpReach(g);
     const int stages = int(g.waypoints.size()) + 1;
     b.dist.clear();
@@ -756,7 +758,7 @@ void makeBound(const Grid& g, Bound& b, int abilities, bool walking) {
 
 // The grid of an arrangement, with the goals and waypoints where they stand in it.
 Grid gridOf(const Search& s, const Orientation& o) {
-    Grid g{&o.base, o.columns, o.rows, o.startRow, o.startCol, {}, {}};
+    Grid g{&o.base, o.columns, o.rows, o.startRow, o.startCol, {}, {}, s.options.wallsSolid};
     for (int32_t id : s.goalCells)
         g.goals.push_back(o.pos[size_t(id)]);
     for (const Waypoint& w : s.options.waypoints)

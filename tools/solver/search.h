@@ -25,6 +25,11 @@ struct SolveOptions {
     // Without the bound every state closer to the start is tried first: a plain breadth-first
     // search, slow but a check that the bound never cuts off a faster way.
     bool bound = true;
+    // The bound counts walls as solid. The collision lets the cat into walls in a few moves (a
+    // diagonal move into a wall's corner with equal push depths moves nothing), so a way through
+    // walls can be faster than the bound says; false gives a bound that allows for that, and is
+    // much weaker.
+    bool wallsSolid = true;
     bool progress = false; // a line on stderr now and then
 };
 
