@@ -95,3 +95,26 @@ tail = bytes([len(r) - 1 for r in reversed(reports)])  # ConsumeIntegralInRange(
 put("wiimote", "reports", body + tail + b"\x00")
 put("wiimote", "reconnect", bytes(range(20)) + body + tail + b"\x07")
 put("wiimote", "extension", body + tail + bytes([1, 0x38]))
+
+# Replay files: the 225020-byte log image (stage, kind, cursor, frameCount, 3750 frames of 15 values,
+# the active byte and padding).
+def replay(stage, kind, frames, frame_count, active=1, cursor=0):
+    out = struct.pack("<4i", stage, kind, cursor, frame_count)
+    for i in range(3750):
+        values = frames(i) if i < frame_count else [0] * 15
+        out += struct.pack("<15i", *values)
+    return out + bytes([active, 0, 0, 0])
+
+def walker(i):  # right held, a jump every 40 frames
+    return [0, 1, 0, 0, 0, 0, 1 if i % 40 < 12 else 0, 0] + [0] * 7
+
+def dasher(i):  # the remote: action with B and a dash or high jump command now and then
+    action = 1 if i % 90 < 30 else 0
+    cmds = [30 - i % 30 if i % 90 < 30 and i % 180 < 90 else 0, 30 - i % 30 if 90 <= i % 180 < 120 else 0,
+            0, 0, 0, 0, 0]
+    return [0, 1, 0, 0, action, action, 1 if i % 50 < 10 else 0, 0] + cmds
+
+put("replay", "keyboard-walk", replay(9, 1, walker, 1000))
+put("replay", "remote-dash", replay(9, 2, dasher, 3750, active=0))
+put("replay", "short", replay(9, 1, walker, 1000)[:1000])
+put("replay", "damaged-header", replay(-5, 7, walker, 99999, active=0, cursor=-3))

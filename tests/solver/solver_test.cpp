@@ -154,6 +154,13 @@ TEST(Solver, StagesThatNeedABumpTheSwitchMagicOrATurn) {
     const SolveResult noTurn = solve(without(stageFile("turn"), 'p'), Remote, 80);
     EXPECT_FALSE(noTurn.solved);
     EXPECT_TRUE(noTurn.exhausted);
+
+    // A ring the cat falls through during the ready display is held from the first frame on: the
+    // shaft is too high for jumps, but not for a turn.
+    const SolveResult held =
+        solve(bytesOf("BBBB\nBG B\nB  B\nB  B\nB  B\nB  B\nB  B\nBs B\nBp B\nBBBB\n"), Remote, 80);
+    ASSERT_TRUE(held.solved) << held.error;
+    EXPECT_EQ(count(held.inputs, StartTurnRight | StartTurnLeft), 1);
 }
 
 TEST(Solver, UnsolvableStagesAreReportedWithinTheFrameLimit) {

@@ -246,9 +246,9 @@ int solveOne(const CliOptions& o, const StageSource& source, ControllerKind kind
     if (border > 0)
         std::printf(", border %d ms, ratio %.3f%s", border, double(timeMs) / border,
                     timeMs > border ? " OVER THE BORDER" : "");
-    std::printf(
-        ", %lld states, %lld expanded, %.2f s%s\n", (long long)r.states, (long long)r.expanded, r.seconds,
-        r.weight > 1.0 || options.hold > 1 || !options.waypoints.empty() ? " (not proven fastest)" : "");
+    std::printf(", %lld states, %lld expanded, %.2f s%s\n", (long long)r.states, (long long)r.expanded,
+                r.seconds,
+                r.weight > 1.0 || r.hold > 1 || !options.waypoints.empty() ? " (not proven fastest)" : "");
 
     if (!o.out.empty()) {
         Proof proof{};

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <queue>
 #include <sstream>
@@ -609,7 +610,9 @@ bool touches(const Search& s, const Orientation& o, const Cat& cat, int r0, int 
 }
 
 // Reads the state the step left into a key; `from` is the state it started from.
-void capture(Search& s, const Core& from, const uint64_t* fromMask, uint64_t* key, bool& tilesChanged) {
+// `waypoint` is the waypoint stage the frames of this step reached (held inputs pass several frames).
+void capture(Search& s, const Core& from, const uint64_t* fromMask, int waypoint, uint64_t* key,
+             bool& tilesChanged) {
     StageMap& map = s.rig.map;
     const Cat& cat = map.cat;
     Core c{};
@@ -650,7 +653,7 @@ void capture(Search& s, const Core& from, const uint64_t* fromMask, uint64_t* ke
     // Items come and go only with changed cells and charge commands.
     for (int i = 0; i < 4; ++i)
         if (c.items[i] != from.items[i]) tilesChanged = true;
-    c.waypoint = from.waypoint;
+    c.waypoint = std::max(from.waypoint, waypoint);
     while (c.waypoint < int(s.options.waypoints.size())) {
         const Waypoint& w = s.options.waypoints[size_t(c.waypoint)];
         if (!touches(s, o, cat, w.row, w.col)) break;
@@ -787,6 +790,12 @@ void prepareBound(Search& s) {
         if (s.jumpCells[i]) s.abilities |= CanHighJump;
         if (s.ringCells[i]) s.abilities |= CanTurn;
     }
+    // Items the cat took during the ready display (falling through them) count as well.
+    for (int32_t item : s.rig.map.cat.items) {
+        if (item == DashCharge) s.abilities |= CanDash;
+        if (item == JumpCharge) s.abilities |= CanHighJump;
+        if (remote && (item == TurnRing || item == FlipRing)) s.abilities |= CanTurn;
+    }
     s.EW = s.W0 + 2 * Margin;
     s.EH = s.H0 + 2 * Margin;
     const Grid g = gridOf(s, s.orients[0]);
@@ -824,6 +833,7 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
     const auto start = std::chrono::steady_clock::now();
     SolveResult result{};
     result.weight = options.weight;
+    result.hold = options.hold;
     Search* sp = new Search();
     Search& s = *sp;
     s.kind = kind;
@@ -895,7 +905,7 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
         Core none{};
         std::vector<uint64_t> zero(size_t(s.maskWords), 0);
         bool changed = false;
-        capture(s, none, zero.data(), key.data(), changed);
+        capture(s, none, zero.data(), 0, key.data(), changed);
     }
     bool isNew = false;
     reserveTable(s, 1);
@@ -947,6 +957,7 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
             restore(s, top.node);
             int played = 0;
             bool reached = false;
+            int waypoint = core.waypoint;
             for (; played < hold; ++played) {
                 const uint16_t input =
                     played == 0 ? inputs[i] : uint16_t(inputs[i] & ~(ChargeStarts | RingStarts));
@@ -958,6 +969,13 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
                     ++played;
                     break;
                 }
+                // Waypoints touched between the frames of a held input count too (until a turn).
+                const bool turned = map.angle != 0 || map.flipped;
+                while (hold > 1 && !turned && waypoint < int(s.options.waypoints.size()) &&
+                       touches(s, s.orients[size_t(core.orient)], map.cat,
+                               s.options.waypoints[size_t(waypoint)].row,
+                               s.options.waypoints[size_t(waypoint)].col))
+                    waypoint += 1;
             }
             if (reached) {
                 s.restoredNode = -1;
@@ -972,7 +990,7 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
             }
             bool tilesChanged = false;
             uint64_t* key = &childKeys[size_t(children) * size_t(kw)];
-            capture(s, core, nodeKey + 3, key, tilesChanged);
+            capture(s, core, nodeKey + 3, waypoint, key, tilesChanged);
             if (tilesChanged) s.restoredNode = -1;
             // Inputs that end in the same state (a jump that cannot start, say) count once.
             bool repeated = false;
@@ -1026,21 +1044,31 @@ SolveResult searchOnce(const std::vector<uint8_t>& stageBytes, ControllerKind ki
 SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber,
                        int borderMs, const SolveOptions& options) {
     if (!options.escalate) return searchOnce(stageBytes, kind, stageNumber, borderMs, options);
-    // First the fastest way; when that runs out of states, ever greedier searches share the rest.
-    SolveOptions attempt = options;
-    attempt.maxStates = std::max<int64_t>(1000, options.maxStates / 2);
+    // First the fastest way with half the states; when that runs out, rounds that hold inputs for
+    // several frames and weigh the bound more share the rest. A hold of its own is kept.
+    struct Round {
+        double weight;
+        int32_t hold;
+    };
+    const Round rounds[] = {{1.0, 1}, {1.0, 4}, {2.0, 2}, {4.0, 4}, {8.0, 8}};
     SolveResult total{};
-    for (int round = 0; round < 5; ++round) {
+    for (size_t i = 0; i < std::size(rounds); ++i) {
+        SolveOptions attempt = options;
+        attempt.weight = std::max(options.weight, rounds[i].weight);
+        if (options.hold <= 1) attempt.hold = rounds[i].hold;
+        attempt.maxStates = std::max<int64_t>(1000, i == 0 ? options.maxStates / 2 : options.maxStates / 8);
         SolveResult r = searchOnce(stageBytes, kind, stageNumber, borderMs, attempt);
         r.states += total.states;
         r.expanded += total.expanded;
         r.steps += total.steps;
         r.seconds += total.seconds;
         r.weight = attempt.weight;
-        if (r.solved || r.exhausted || (!r.error.empty() && r.states == 0)) return r;
+        r.hold = attempt.hold;
+        // Every way tried within the frame limit, frame by frame: there is none.
+        const bool none = r.exhausted && attempt.hold == 1;
+        if (r.solved || none || (!r.error.empty() && r.states == 0)) return r;
+        r.exhausted = false;
         total = r;
-        attempt.weight = attempt.weight < 2.0 ? 2.0 : attempt.weight * 2.0;
-        attempt.maxStates = std::max<int64_t>(1000, options.maxStates / 8);
     }
     return total;
 }

@@ -18,8 +18,9 @@ struct SolveOptions {
     double weight = 1.0;          // 1 finds the fastest way; above 1 trades that for speed
     int32_t hold = 1;             // frames each input is held for (macro steps); 1 = every frame
     std::vector<Waypoint> waypoints;
-    // When the search runs out of states, try again with weights 2, 4, 8 and 16 (the first half of
-    // the states for the fastest way, an eighth for each greedier round).
+    // When the search runs out of states, try again holding inputs for 4, 2, 4 and 8 frames with
+    // weights 1, 2, 4 and 8 (the first half of the states for the fastest way, an eighth for each
+    // greedier round).
     bool escalate = false;
     // Without the bound every state closer to the start is tried first: a plain breadth-first
     // search, slow but a check that the bound never cuts off a faster way.
@@ -36,6 +37,7 @@ struct SolveResult {
     int64_t steps;    // calls of the frame step
     double seconds;
     double weight;                // the weight of the search that ended
+    int32_t hold;                 // and the frames it held each input for
     std::vector<uint16_t> inputs; // ProofInput per frame
     std::string error;
 };
