@@ -78,8 +78,10 @@ int writeSave(const char* path) {
     SaveData save = defaultSave();
     save.frameSkip = 2;
     save.windowed = 1;
-    for (int set = 1; set <= 8; ++set)
+    // Every set open, so that the options show the ending, the sound test and the bonus run.
+    for (int set = 1; set <= 9; ++set)
         save.setCleared[set] = 1;
+    save.perfectClear = 1;
     for (int stage = 8; stage < 190; ++stage)
         save.stageCleared[stage] = stage % 3 != 1;
     save.endingSeen = 0;
