@@ -3,17 +3,8 @@
 // live controller may pause), drawing every few frames, until the result screen or a frame limit.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "app/game_app.h"
-#include "fuzz_support.h"
-#include "input/input_hub.h"
-#include "menu/title_menu.h"
-#include "platform/archive.h"
+#include "fuzz_app.h"
 #include "platform/devices.h"
-#include "platform/graphics.h"
-#include "platform/headless.h"
-#include "platform/wiimote_sim.h"
-#include "scenery/ending_scene.h"
-#include "session/play_session.h"
 #include "stage/catalogue.h"
 
 #include <cstdio>
@@ -21,28 +12,8 @@
 #include <fstream>
 #include <vector>
 
-namespace {
-
-void releaseApp(GameApp* app) {
-    destroySession(app->session);
-    destroyMenu(app->menu);
-    if (app->ending) releaseEnding(app->ending);
-    destroyInputHub(app->input);
-    delete app;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string archive = fuzzArchivePath();
-    enterFuzzFolder("replay");
-    enableHeadless(false);
-    wiiUseSimulatedTransport(true);
-    wiiSimReset();
-    setArchivePath(archive.c_str());
-    if (!startLibrary()) return 1;
-    std::atexit(shutdownLibrary);
-    return 0;
+    return startFuzzLibrary("replay");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -86,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (app->state == Results) break;
     }
     std::remove(path);
-    releaseApp(app);
+    releaseFuzzApp(app);
     headlessReleaseAllKeys();
     return 0;
 }

@@ -2,18 +2,9 @@
 // reaches is drawn), and a set run or time attack plays a few hundred frames on them.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "app/game_app.h"
 #include "app/save.h"
-#include "fuzz_support.h"
-#include "input/input_hub.h"
-#include "menu/title_menu.h"
-#include "platform/archive.h"
+#include "fuzz_app.h"
 #include "platform/devices.h"
-#include "platform/graphics.h"
-#include "platform/headless.h"
-#include "platform/wiimote_sim.h"
-#include "scenery/ending_scene.h"
-#include "session/play_session.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -57,28 +48,10 @@ void frames(GameApp& app, FuzzRandom& rng, int count, int keyChance, int drawEve
     }
 }
 
-// The application's shut-down without stopping the library, which the whole run shares.
-void releaseApp(GameApp* app) {
-    destroySession(app->session);
-    destroyMenu(app->menu);
-    if (app->ending) releaseEnding(app->ending);
-    destroyInputHub(app->input);
-    delete app;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string archive = fuzzArchivePath();
-    enterFuzzFolder("save");
-    enableHeadless(false);
-    wiiUseSimulatedTransport(true);
-    wiiSimReset();
-    setArchivePath(archive.c_str());
-    if (!startLibrary()) return 1;
-    // The library runs for the whole process; its audio thread must stop before the statics go.
-    std::atexit(shutdownLibrary);
-    return 0;
+    return startFuzzLibrary("save");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -117,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         updateApp(*app);
     }
     frames(*app, rng, 240, 8, 6);
-    releaseApp(app);
+    releaseFuzzApp(app);
     headlessReleaseAllKeys();
     return 0;
 }

@@ -128,8 +128,11 @@ TEST(Solver, OptimaAgreeWithAnExhaustiveSearch) {
     const SolveResult& turn = found[2];
     EXPECT_EQ(count(turn.inputs, StartTurnRight | StartTurnLeft), 1);
     // Each command frame holds the buttons the input layer needs for it.
-    for (uint16_t input : turn.inputs)
-        if (input & RingStarts) EXPECT_TRUE((input & InAction) && !(input & InModifier));
+    for (uint16_t input : turn.inputs) {
+        if (input & RingStarts) {
+            EXPECT_TRUE((input & InAction) && !(input & InModifier));
+        }
+    }
 }
 
 // Without the hidden block, the switch blocks' flip ring or the turn ring, the same stages have no

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "search.h"
@@ -102,16 +100,6 @@ void number(Canvas& c, int x, int y, const std::string& text, Rgb colour) {
     }
 }
 
-bool readFile(const fs::path& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    const std::string text = s.str();
-    bytes.assign(text.begin(), text.end());
-    return true;
-}
-
 struct Panel {
     std::string stem;
     int stage;
@@ -195,7 +183,7 @@ int atlasCommand(const std::string& outPath, int set, const std::string& stagesD
         Panel* p = new Panel();
         p->stem = stem;
         p->stage = stage;
-        if (!readFile(file, p->bytes)) {
+        if (!readWholeFile(file.string(), p->bytes)) {
             delete p;
             continue;
         }

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -143,16 +141,6 @@ void chooseArchive(const CliOptions& o) {
         const std::string beside = executableDir() + "/tpabj.dat";
         if (fs::exists(beside, ec)) setArchivePath(beside.c_str());
     }
-}
-
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    const std::string text = s.str();
-    bytes.assign(text.begin(), text.end());
-    return true;
 }
 
 struct StageSource {

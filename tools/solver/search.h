@@ -67,3 +67,6 @@ int32_t replayInputs(const std::vector<uint8_t>& stageBytes, ControllerKind kind
 // "frames N"; a line that starts with "keyboard" or "remote" counts for that kind only; '#' starts a
 // comment. Sets the waypoints (in order) and the options named. False with a message on a bad line.
 bool parseHints(const std::string& text, ControllerKind kind, SolveOptions& options, std::string& error);
+
+// The whole file as bytes (stage files, proofs). False when it cannot be read.
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
