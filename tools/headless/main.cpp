@@ -40,13 +40,20 @@ bool parseArgs(int argc, char** argv, RunnerOptions& o) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;
-        if (a == "--dir" && hasValue) o.dir = argv[++i];
-        else if (a == "--script" && hasValue) o.script = argv[++i];
-        else if (a == "--archive" && hasValue) o.archive = argv[++i];
-        else if (a == "--frames" && hasValue) o.frames = std::strtol(argv[++i], nullptr, 10);
-        else if (a == "--seed" && hasValue) o.seed = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-        else if (a == "--realtime") o.realtime = true;
-        else return false;
+        if (a == "--dir" && hasValue)
+            o.dir = argv[++i];
+        else if (a == "--script" && hasValue)
+            o.script = argv[++i];
+        else if (a == "--archive" && hasValue)
+            o.archive = argv[++i];
+        else if (a == "--frames" && hasValue)
+            o.frames = std::strtol(argv[++i], nullptr, 10);
+        else if (a == "--seed" && hasValue)
+            o.seed = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        else if (a == "--realtime")
+            o.realtime = true;
+        else
+            return false;
     }
     return !o.dir.empty() && !o.script.empty();
 }
@@ -54,32 +61,60 @@ bool parseArgs(int argc, char** argv, RunnerOptions& o) {
 // Input changes the platform sees from this frame's input step on.
 void applyInput(const ScriptCommand& c, uint32_t& padWord, uint16_t& remoteWord) {
     switch (c.op) {
-    case ScriptOp::KeyDown: headlessSetKey(c.code, true); break;
-    case ScriptOp::KeyUp: headlessSetKey(c.code, false); break;
-    case ScriptOp::PadDown: headlessSetPadButtons(padWord |= uint32_t(c.code)); break;
-    case ScriptOp::PadUp: headlessSetPadButtons(padWord &= ~uint32_t(c.code)); break;
-    case ScriptOp::PadConnect: headlessSetPadConnected(true); break;
-    case ScriptOp::PadDisconnect: headlessSetPadConnected(false); break;
-    case ScriptOp::RemoteConnect: wiiSimSetPresent(true); break;
-    case ScriptOp::RemoteDisconnect: wiiSimSetPresent(false); break;
-    case ScriptOp::RemoteDown: wiiSimSetButtons(remoteWord |= uint16_t(c.code)); break;
-    case ScriptOp::RemoteUp: wiiSimSetButtons(remoteWord &= uint16_t(~c.code)); break;
-    case ScriptOp::RemoteAccel: wiiSimSetAcceleration(c.x, c.y, c.z); break;
-    case ScriptOp::Close: headlessCloseWindow(); break;
-    default: break;
+    case ScriptOp::KeyDown:
+        headlessSetKey(c.code, true);
+        break;
+    case ScriptOp::KeyUp:
+        headlessSetKey(c.code, false);
+        break;
+    case ScriptOp::PadDown:
+        headlessSetPadButtons(padWord |= uint32_t(c.code));
+        break;
+    case ScriptOp::PadUp:
+        headlessSetPadButtons(padWord &= ~uint32_t(c.code));
+        break;
+    case ScriptOp::PadConnect:
+        headlessSetPadConnected(true);
+        break;
+    case ScriptOp::PadDisconnect:
+        headlessSetPadConnected(false);
+        break;
+    case ScriptOp::RemoteConnect:
+        wiiSimSetPresent(true);
+        break;
+    case ScriptOp::RemoteDisconnect:
+        wiiSimSetPresent(false);
+        break;
+    case ScriptOp::RemoteDown:
+        wiiSimSetButtons(remoteWord |= uint16_t(c.code));
+        break;
+    case ScriptOp::RemoteUp:
+        wiiSimSetButtons(remoteWord &= uint16_t(~c.code));
+        break;
+    case ScriptOp::RemoteAccel:
+        wiiSimSetAcceleration(c.x, c.y, c.z);
+        break;
+    case ScriptOp::Close:
+        headlessCloseWindow();
+        break;
+    default:
+        break;
     }
 }
 
-bool isInput(ScriptOp op) { return op != ScriptOp::Shot && op != ScriptOp::Dump && op != ScriptOp::End; }
+bool isInput(ScriptOp op) {
+    return op != ScriptOp::Shot && op != ScriptOp::Dump && op != ScriptOp::End;
+}
 
 void printDump(const GameApp& app, long frame) {
     const TitleMenu* menu = app.state == Menu ? app.menu : nullptr;
     const PlaySession* session = app.session;
     const StageMap* map = session ? session->map : nullptr;
-    std::printf("frame=%ld state=%d page=%d group=%d cursor=%d stage=%d catX=%d catY=%d elapsedMs=%d points=%d\n",
-                frame, int(app.state), menu ? int(menu->page) : -1, menu ? menu->group : -1,
-                menu ? menu->cursor : -1, map ? map->stageNumber : -1, map ? map->cat.x : -1,
-                map ? map->cat.y : -1, map ? map->elapsedMs : -1, session ? session->points : -1);
+    std::printf(
+        "frame=%ld state=%d page=%d group=%d cursor=%d stage=%d catX=%d catY=%d elapsedMs=%d points=%d\n",
+        frame, int(app.state), menu ? int(menu->page) : -1, menu ? menu->group : -1, menu ? menu->cursor : -1,
+        map ? map->stageNumber : -1, map ? map->cat.x : -1, map ? map->cat.y : -1, map ? map->elapsedMs : -1,
+        session ? session->points : -1);
     std::fflush(stdout);
 }
 
@@ -108,7 +143,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(o.dir, ec);
     std::filesystem::current_path(o.dir, ec);
     if (ec) {
-        std::fprintf(stderr, "korin-headless: cannot use folder %s: %s\n", o.dir.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "korin-headless: cannot use folder %s: %s\n", o.dir.c_str(),
+                     ec.message().c_str());
         return 2;
     }
 
@@ -118,11 +154,20 @@ int main(int argc, char** argv) {
     wiiSimReset();
     seedRandom(o.seed);
     if (!archive.empty()) setArchivePath(archive.c_str());
+    // The game itself says nothing about missing assets; someone scripting it wants to know why the
+    // screens are empty.
+    if (archive.empty() && !std::filesystem::exists("tpabj.dat", ec) && !std::filesystem::exists("tpabj", ec))
+        std::fprintf(
+            stderr,
+            "korin-headless: no tpabj.dat or tpabj/ in %s (use --archive FILE): the game runs without "
+            "its assets\n",
+            o.dir.c_str());
 
     long lastFrame = commands.empty() ? -1 : commands.back().frame;
     long limit = o.frames >= 0 ? o.frames : lastFrame + 1;
 
-    // Frame 0's changes are in place before start-up, so a remote or pad scripted at 0 is there from the start.
+    // Frame 0's changes are in place before start-up, so a remote or pad scripted at 0 is there from the
+    // start.
     uint32_t padWord = 0;
     uint16_t remoteWord = 0;
     size_t next = 0;
@@ -150,10 +195,12 @@ int main(int argc, char** argv) {
         bool ran = mainLoopStep(*app);
         for (; next < post; ++next) {
             const ScriptCommand& c = commands[next];
-            if (c.op == ScriptOp::Dump) printDump(*app, frame);
+            if (c.op == ScriptOp::Dump)
+                printDump(*app, frame);
             else if (c.op == ScriptOp::Shot && !saveScreenPng(c.file.c_str()))
                 std::fprintf(stderr, "korin-headless: line %d: cannot write %s\n", c.line, c.file.c_str());
-            else if (c.op == ScriptOp::End) stop = true;
+            else if (c.op == ScriptOp::End)
+                stop = true;
         }
         ++frame;
         if (!ran) break;
