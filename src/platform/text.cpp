@@ -256,6 +256,7 @@ void evict() {
     while (text.lru.size() > 1 && (text.lru.size() > CacheEntries || text.cacheBytes > CacheBytes)) {
         CachedText& last = text.lru.back();
         text.cacheBytes -= size_t(last.width) * size_t(last.height) * 4;
+        textureChanging();
         SDL_DestroyTexture(last.texture);
         text.cache.erase(last.key);
         text.lru.pop_back();
@@ -294,6 +295,7 @@ const CachedText* cachedText(int face, const char* utf8, uint32_t color, uint32_
     CachedText entry{key, texture, surface->w, surface->h, offset};
     SDL_FreeSurface(surface);
     if (!texture) return nullptr;
+    textureMade();
     text.lru.push_front(std::move(entry));
     text.cache[text.lru.front().key] = text.lru.begin();
     text.cacheBytes += size_t(text.lru.front().width) * size_t(text.lru.front().height) * 4;
@@ -305,9 +307,7 @@ const CachedText* cachedText(int face, const char* utf8, uint32_t color, uint32_
 void drawWithFace(int x, int y, const char* utf8, uint32_t color, int face, uint32_t edgeColor) {
     if (face < 0 || !utf8 || !*utf8 || !platformRenderer()) return;
     const CachedText* t = cachedText(face, utf8, color, edgeColor);
-    if (!t || !applyTextureDrawState(t->texture, true)) return;
-    SDL_Rect dst{x - t->offset, y - t->offset, t->width, t->height};
-    SDL_RenderCopy(platformRenderer(), t->texture, nullptr, &dst);
+    if (t) drawTextureWithState(t->texture, SDL_Rect{x - t->offset, y - t->offset, t->width, t->height});
 }
 
 FontSlot* fontOf(int handle) {
@@ -331,6 +331,7 @@ void startText() {
 }
 
 void dropTextCache() {
+    if (!text.lru.empty()) textureChanging();
     for (CachedText& c : text.lru)
         SDL_DestroyTexture(c.texture);
     text.lru.clear();
@@ -417,14 +418,8 @@ void drawDebugOverlay() {
     int y = 2;
     for (const std::string& line : text.debugLines) {
         const CachedText* t = cachedText(face, line.c_str(), 0xFFFFFF, 0x000000);
-        if (t) {
-            // Shown whatever blend mode or brightness the game left set.
-            SDL_SetTextureBlendMode(t->texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureAlphaMod(t->texture, 255);
-            SDL_SetTextureColorMod(t->texture, 255, 255, 255);
-            SDL_Rect dst{2 - t->offset, y - t->offset, t->width, t->height};
-            SDL_RenderCopy(platformRenderer(), t->texture, nullptr, &dst);
-        }
+        // Shown whatever blend mode or brightness the game left set.
+        if (t) drawTexturePlain(t->texture, SDL_Rect{2 - t->offset, y - t->offset, t->width, t->height});
         y += 20;
     }
 }
