@@ -65,5 +65,12 @@ DecodeJob* startDecode(const std::vector<uint8_t>* bytes);
 // Waits for the job (or decodes here when no worker has taken it yet) and ends it.
 DecodedPixels finishDecode(DecodeJob* job);
 void cancelDecode(DecodeJob* job);
+// A file of another kind (a sound) decoded on the same workers by decode(data, size); the bytes must
+// stay where they are until the job is finished or cancelled.
+DecodeJob* startDecodeOther(const uint8_t* data, size_t size, void* (*decode)(const uint8_t*, size_t));
+// Waits for the job (or decodes here when no worker has taken it yet), ends it and gives the result.
+void* finishDecodeOther(DecodeJob* job);
+// Ends the job: null when no worker had started it, else its result, for the caller to free.
+void* cancelDecodeOther(DecodeJob* job);
 // Ends the workers; every job must have been finished or cancelled.
 void stopDecoders();
