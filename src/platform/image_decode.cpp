@@ -7,6 +7,12 @@
 
 #include <SDL_image.h>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -38,6 +44,10 @@ struct Decoders {
 Decoders decoders;
 
 void runWorker() {
+#if defined(__linux__)
+    // Below the drawing thread: a load hands its files over and its frames go on at full pace.
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
+#endif
     std::unique_lock<std::mutex> hold(decoders.lock);
     for (;;) {
         decoders.work.wait(hold, [] { return decoders.stopping || !decoders.queue.empty(); });
