@@ -305,5 +305,23 @@ TEST_P(FrameRecordTest, AFrameTooLargeToRecordIsStillDrawnRight) {
     EXPECT_FALSE(frame(small));
 }
 
+TEST_P(FrameRecordTest, TextsDrawnAgainAreFoundInTheCacheAfterManyOthersCameAndWent) {
+    // More strings than the cache holds go through it, one frame each (a timer's run of values);
+    // the last ones drawn are then all found: a frame of them repeats without anything made anew.
+    char line[32];
+    for (int i = 0; i < 1400; ++i) {
+        std::snprintf(line, sizeof line, "%4d'%02d", i / 7, i % 100);
+        frame([&] { drawText(10, 10, line, White); });
+    }
+    auto recent = [&] {
+        for (int i = 1400 - 300; i < 1400; i += 10) {
+            std::snprintf(line, sizeof line, "%4d'%02d", i / 7, i % 100);
+            drawText(10 + (i % 50) * 10, (i % 40) * 12, line, White);
+        }
+    };
+    frame(recent);
+    EXPECT_FALSE(frame(recent));
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, FrameRecordTest,
                          ::testing::Values(Renderer::Offscreen, Renderer::Software), rendererLabel);
