@@ -18,8 +18,9 @@
 namespace {
 
 // Runs the frames of one state; `keep` holds the state steady between frames (not timed apart, it
-// only sets a few fields or keys).
-template <typename Keep> void measureFrames(benchmark::State& state, Keep keep) {
+// only sets a few fields or keys). With `repaint`, every frame is drawn, also one that repeats the
+// last (which the flip leaves out otherwise): the cost of drawing a still screen.
+template <typename Keep> void measureFrames(benchmark::State& state, Keep keep, bool repaint = false) {
     GameApp& app = benchApp();
     // Frames before the measurement fill the caches, as on any frame after the first.
     for (long i = 0; i < 30; ++i) {
@@ -28,14 +29,17 @@ template <typename Keep> void measureFrames(benchmark::State& state, Keep keep) 
     }
     const AppState expected = app.state;
     const AllocationCounts before = allocationCounts();
+    const long drawnBefore = drawnFrames();
     long frame = 30;
     for (auto _ : state) {
         keep(app, frame++);
+        if (repaint) repaintNextFrame();
         runBenchFrame(app);
     }
     const AllocationCounts after = allocationCounts();
     if (app.state != expected) state.SkipWithError("the state changed while it was measured");
     const double frames = double(state.iterations());
+    state.counters["drawn_share"] = double(drawnFrames() - drawnBefore) / frames;
     state.counters["news_per_frame"] = double(after.news - before.news) / frames;
     state.counters["mallocs_per_frame"] = double(after.mallocs - before.mallocs) / frames;
     state.counters["resident_MB"] = residentMegabytes();
@@ -53,10 +57,11 @@ void BM_FrameTitle(benchmark::State& state) {
     });
 }
 
+// range(0) 1: every frame drawn (the list stands still; its repeated frames are left out otherwise).
 void BM_FrameTimeAttackPreview(benchmark::State& state) {
     GameApp& app = benchApp();
     toTimeAttackList(app, 8, LargestStage - 155);
-    measureFrames(state, noKeep);
+    measureFrames(state, noKeep, state.range(0) != 0);
 }
 
 void BM_FramePlayWidest(benchmark::State& state) {
@@ -83,7 +88,7 @@ void BM_FramePlayTunnel(benchmark::State& state) {
 void BM_FramePause(benchmark::State& state) {
     GameApp& app = benchApp();
     toPaused(app, WidestStage);
-    measureFrames(state, noKeep);
+    measureFrames(state, noKeep, state.range(0) != 0);
 }
 
 void BM_FrameResultCountUp(benchmark::State& state) {
@@ -147,11 +152,11 @@ void BM_PeakResidentMemory(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_FrameTitle)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrameTimeAttackPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameTimeAttackPreview)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FramePlayWidest)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FramePlayLargest)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FramePlayTunnel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FramePause)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FramePause)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameResultCountUp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameEndingTunnel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StepPlaying)->Unit(benchmark::kMicrosecond);

@@ -16,6 +16,9 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -29,9 +32,20 @@ namespace {
 struct ChildRun {
     bool ok;
     double wallSeconds;
-    double cpuSeconds; // user and system time of all the child's threads
-    double peakMegabytes;
+    double cpuSeconds;    // user and system time of all the child's threads
+    double peakMegabytes; // the child's own peak: VmHWM, read while it runs
 };
+
+// The peak resident memory of the running process, in kilobytes (0 once it is gone). The rusage of
+// a spawned child is no measure of it: Linux carries the spawning parent's peak over into the
+// child's at exec, and the benchmark process is large.
+long peakKilobytesOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
 
 std::string writeScript(const char* name, const std::string& text) {
     const std::string path = benchFolder() + "/" + name;
@@ -61,11 +75,15 @@ ChildRun runHeadless(const std::string& script, bool realtime) {
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    long peakKilobytes = 0;
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+        peakKilobytes = std::max(peakKilobytes, peakKilobytesOf(pid));
+        usleep(2000);
+    }
     run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
+    run.peakMegabytes = double(peakKilobytes) / 1024.0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }

@@ -262,6 +262,10 @@ void BM_OurLayer(benchmark::State& state) {
     GameApp& app = benchApp();
     toScene(app, int(state.range(0)));
     for (auto _ : state) {
+        // Drawn, not left out as a repeat of the last frame: the drawing is what is compared.
+        state.PauseTiming();
+        repaintNextFrame();
+        state.ResumeTiming();
         drawApp(app);
         finishDrawing();
     }
@@ -274,6 +278,7 @@ void BM_StraightSdl(benchmark::State& state) {
     calls.clear();
     points.clear();
     vertices.clear();
+    repaintNextFrame();
     recording = true;
     drawApp(app);
     recording = false;

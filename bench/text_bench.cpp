@@ -2,6 +2,8 @@
 // drawn with every string texture dropped first (its 14 Japanese lines appear for the first time,
 // though glyphs of earlier strings may still be known to the font), and a frame of 12 lines of 12
 // Japanese characters never drawn before, glyphs included, against the same 12 lines drawn again.
+// The frames of seen text are drawn, not left out as repeats of the last frame (a repaint is asked
+// for before each, untimed).
 #include "bench_world.h"
 
 #include "menu/title_menu.h"
@@ -35,8 +37,12 @@ void BM_SoundTestPageNewText(benchmark::State& state) {
 void BM_SoundTestPageSeenText(benchmark::State& state) {
     GameApp& app = benchApp();
     toSoundTest(app);
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        repaintNextFrame();
+        state.ResumeTiming();
         runBenchFrame(app);
+    }
     state.SetLabel(rendererName());
 }
 
@@ -74,8 +80,12 @@ void BM_TwelveNewLines(benchmark::State& state) {
 void BM_TwelveSeenLines(benchmark::State& state) {
     benchApp();
     drawTextFrame(0);
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        repaintNextFrame();
+        state.ResumeTiming();
         drawTextFrame(0);
+    }
     state.SetLabel(rendererName());
 }
 

@@ -17,6 +17,7 @@
 #include "stage/catalogue.h"
 #include "stage/stage_map.h"
 
+#include <SDL.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -175,6 +176,14 @@ void releaseBenchApp() {
 void runBenchFrame(GameApp& a) {
     mainLoopStep(a);
     finishDrawing();
+}
+
+void repaintNextFrame() {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_PushEvent(&e);
+    pumpMessages();
 }
 
 void runUpdates(GameApp& a, int frames) {

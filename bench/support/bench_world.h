@@ -37,6 +37,9 @@ void releaseBenchApp();
 // One whole frame as the game runs it (message pump, draw, input, update), then waits until the
 // renderer has finished drawing it.
 void runBenchFrame(GameApp& app);
+// The window asks to be repainted (an exposure, through the message pump): the next frame is drawn
+// even when it repeats the last one, which the flip would otherwise leave out.
+void repaintNextFrame();
 // Updates without drawing, to move quickly to a later moment.
 void runUpdates(GameApp& app, int frames);
 

@@ -1,5 +1,7 @@
 // Sound effects and music over SDL_mixer. Every sound keeps its file bytes, so that when the audio
 // device goes away and comes back the sounds and the music are decoded again for the new device.
+// Plain PCM WAV files are decoded on the picture workers: a stage loads its sounds in one frame, and
+// the first play of a sound waits for its own decoding.
 #include "platform/audio.h"
 
 #include "platform/archive.h"
@@ -9,6 +11,7 @@
 #include <SDL_mixer.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,7 @@ struct SoundSlot {
     uint64_t stamp; // the archive's stamp of the file, 0 for a loose file
     std::vector<uint8_t> bytes;
     Mix_Chunk* chunk;
+    DecodeJob* job;            // still decoding bytes into chunk
     int next;                  // the buffer the next play takes
     std::vector<int> channels; // mixer channel of each buffer, -1 when it never played
 };
@@ -72,6 +76,67 @@ Mix_Chunk* decode(const std::vector<uint8_t>& bytes) {
     Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 0);
     SDL_RWclose(stream);
     return chunk;
+}
+
+// On a worker: the same decoding as decode(), from bytes that stay put while the job lives. The
+// mixer's device format, which the decoding converts to, does not change while a job runs.
+void* decodeOnWorker(const uint8_t* data, size_t size) {
+    SDL_RWops* stream = SDL_RWFromConstMem(data, int(size));
+    if (!stream) return nullptr;
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 0);
+    SDL_RWclose(stream);
+    return chunk;
+}
+
+uint32_t littleEndian(const std::vector<uint8_t>& b, size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | b[at + size_t(i)];
+    return v;
+}
+
+// A RIFF WAVE file of 8- or 16-bit PCM whose format and sample chunks are whole: such a file decodes
+// (the decoding is left to the workers). Anything else is decoded at once, so that a file that is no
+// sound still gives no handle.
+bool plainWave(const std::vector<uint8_t>& b) {
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+        return false;
+    uint32_t blockAlign = 0;
+    size_t at = 12;
+    while (at + 8 <= b.size()) {
+        const uint32_t size = littleEndian(b, at + 4, 4);
+        const size_t body = at + 8;
+        if (size > b.size() - body) return false;
+        if (std::memcmp(&b[at], "fmt ", 4) == 0) {
+            if (size < 16) return false;
+            const uint32_t tag = littleEndian(b, body, 2), channels = littleEndian(b, body + 2, 2);
+            const uint32_t rate = littleEndian(b, body + 4, 4), bits = littleEndian(b, body + 14, 2);
+            blockAlign = littleEndian(b, body + 12, 2);
+            if (tag != 1 || channels < 1 || channels > 2 || rate < 1000 || rate > 192000 ||
+                (bits != 8 && bits != 16) || blockAlign != channels * bits / 8)
+                return false;
+        } else if (std::memcmp(&b[at], "data", 4) == 0) {
+            return blockAlign != 0 && size > 0 && size % blockAlign == 0;
+        }
+        at = body + size + (size & 1);
+    }
+    return false;
+}
+
+// The sound's decoding, waited for when a worker still has it.
+Mix_Chunk* readyChunk(SoundSlot& s) {
+    if (s.job) {
+        s.chunk = static_cast<Mix_Chunk*>(finishDecodeOther(s.job));
+        s.job = nullptr;
+    }
+    return s.chunk;
+}
+
+// Ends the sound's decoding: dropped when no worker has begun it, else its result is taken.
+void endDecoding(SoundSlot& s) {
+    if (!s.job) return;
+    s.chunk = static_cast<Mix_Chunk*>(cancelDecodeOther(s.job));
+    s.job = nullptr;
 }
 
 void dropKept(size_t budget) {
@@ -153,6 +218,7 @@ void closeDevice() {
     freeMusic();
     Mix_HaltChannel(-1);
     for (SoundSlot& s : audio.sounds) {
+        endDecoding(s);
         if (s.chunk) Mix_FreeChunk(s.chunk);
         s.chunk = nullptr;
     }
@@ -227,13 +293,15 @@ int loadSound(const char* assetPath, int buffers) {
     const uint64_t stamp = assetStamp(assetPath);
     std::vector<uint8_t> bytes;
     Mix_Chunk* chunk = stamp != 0 ? takeKept(path, stamp, nullptr, bytes) : nullptr;
+    bool onWorker = false;
     if (!chunk) {
         if (!readAsset(assetPath, bytes) || bytes.empty()) return 0;
         std::vector<uint8_t> same;
         chunk = takeKept(path, stamp, &bytes, same);
-        if (!chunk) chunk = decode(bytes);
+        onWorker = !chunk && audio.deviceOpen && plainWave(bytes);
+        if (!chunk && !onWorker) chunk = decode(bytes);
     }
-    if (audio.deviceOpen && !chunk) return 0; // not a sound file
+    if (audio.deviceOpen && !chunk && !onWorker) return 0; // not a sound file
     size_t index = 0;
     while (index < audio.sounds.size() && audio.sounds[index].used)
         ++index;
@@ -250,8 +318,9 @@ int loadSound(const char* assetPath, int buffers) {
     if (s.generation == 0) s.generation = 1;
     s.path = path;
     s.stamp = stamp;
-    s.bytes = std::move(bytes);
+    s.bytes = std::move(bytes); // the vector's buffer stays where it is while the slot lives
     s.chunk = chunk;
+    s.job = onWorker ? startDecodeOther(s.bytes.data(), s.bytes.size(), decodeOnWorker) : nullptr;
     s.next = 0;
     s.channels.assign(size_t(buffers < 1 ? 1 : buffers), -1);
     ensureChannels();
@@ -261,6 +330,7 @@ int loadSound(const char* assetPath, int buffers) {
 void deleteSound(int sound) {
     SoundSlot* s = soundOf(sound);
     if (!s) return;
+    endDecoding(*s);
     if (s->chunk) {
         stopSound(sound);
         // As Mix_FreeChunk would: nothing plays the decoding any more. It is kept for a later load.
@@ -278,7 +348,7 @@ void deleteSound(int sound) {
 
 void playSound(int sound) {
     SoundSlot* s = soundOf(sound);
-    if (!s || !s->chunk) return;
+    if (!s || !readyChunk(*s)) return;
     int buffer = s->next;
     s->next = (s->next + 1) % int(s->channels.size());
     int channel = s->channels[buffer];

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -75,7 +76,7 @@ struct GraphicsState {
     bool windowed = true;
 
     bool started;
-    bool unseen; // the offscreen or dummy driver: the window shows nowhere
+    bool unseen;       // the offscreen or dummy driver: the window shows nowhere
     void (*glFlush)(); // the GL renderer's glFlush, for frames that are never presented
     bool closed;
     bool minimized;
@@ -96,6 +97,61 @@ struct GraphicsState {
     uint64_t keepClock;
 };
 GraphicsState g;
+
+// ---- the frame's record ----
+//
+// Draws are recorded and given to the renderer at the flip. A frame that starts with a clear and
+// repeats the last shown frame exactly (the same draws with the same states, of textures none of
+// which was made, changed or destroyed since) is left out: the back buffer and the window already
+// show it, and the renderer, llvmpipe above all, would spend milliseconds drawing the same picture.
+// Anything that reads the back buffer, changes a texture or needs the window repainted first gives
+// the recorded draws to the renderer and has the frame drawn.
+
+enum class DrawKind : uint8_t { Clear, Fill, Points, Copy, CopyEx, CopyExF, Geometry };
+constexpr uint8_t KeepScaleMode = 255; // the draw leaves the texture's scale mode as it is
+
+struct DrawCommand {
+    DrawKind kind;
+    uint8_t blend;    // SDL_BlendMode of the shape or the texture
+    uint8_t scale;    // SDL_ScaleMode of the texture, or KeepScaleMode
+    uint8_t flip;     // SDL_RendererFlip
+    uint8_t color[4]; // the draw colour, or the texture's colour and alpha modulation
+    SDL_Texture* texture;
+    int src[4]; // x, y, w, h of the texture's part; w = 0 for the whole texture
+    int dst[4];
+    float fdst[4];
+    double angle;
+    uint32_t first, count; // points or vertices, in the record's arrays
+    bool operator==(const DrawCommand&) const = default;
+};
+
+constexpr uint32_t RecordCommands = 8192;
+constexpr uint32_t RecordPoints = 16384;
+constexpr uint32_t RecordVertices = 16384;
+
+// Fixed arrays made once at start: recording allocates nothing.
+struct FrameRecord {
+    std::unique_ptr<DrawCommand[]> commands;
+    std::unique_ptr<SDL_Point[]> points;
+    std::unique_ptr<SDL_Vertex[]> vertices;
+    uint32_t commandCount, pointCount, vertexCount;
+};
+
+struct FrameRecorder {
+    FrameRecord frames[2];
+    int current;     // the frame being recorded; the other is the last one shown
+    uint32_t issued; // commands of the current frame already given to the renderer
+    bool direct;     // the record overflowed: the rest of the frame is drawn as it comes
+    bool mustDraw;   // this frame is drawn whatever it holds
+    bool tainted;    // a texture changed after this frame's first draws: no model for the next
+    bool lastValid;  // the other record holds the frame the back buffer shows
+    long drawnFrames;
+    // The renderer's shape state last set while issuing, so that runs of boxes set it once.
+    bool shapeStateKnown;
+    uint8_t shapeBlend;
+    uint8_t shapeColor[4];
+};
+FrameRecorder rec;
 
 int clamp255(int v) {
     return v < 0 ? 0 : v > 255 ? 255 : v;
@@ -138,6 +194,7 @@ int newImageHandle(SharedTexture* shared, SDL_Rect src) {
 
 void destroyShared(SharedTexture* shared) {
     if (shared->job) cancelDecode(shared->job);
+    if (shared->texture || shared->opaque) textureChanging();
     if (shared->texture) SDL_DestroyTexture(shared->texture);
     if (shared->opaque) SDL_DestroyTexture(shared->opaque);
     if (shared->kept) g.keptBytes -= shared->textureBytes;
@@ -187,6 +244,7 @@ bool uploadPixels(SharedTexture* shared, DecodedPixels pixels) {
             shared->texture = shared->opaque = nullptr;
         }
         if (shared->opaque) shared->textureBytes *= 2;
+        if (shared->texture) textureMade();
     } else {
         std::fprintf(stderr, "platform: cannot read image %s: %s\n", shared->path.c_str(), IMG_GetError());
     }
@@ -308,24 +366,202 @@ bool blendShowsNothing() {
     return g.blend != BlendMode::None && g.strength == 0;
 }
 
-bool applyShapeState(uint32_t color) {
+void setRect(int* out, int x, int y, int w, int h) {
+    out[0] = x, out[1] = y, out[2] = w, out[3] = h;
+}
+
+// The draw state of a shape in the colour; false when the draw would show nothing.
+bool shapeCommand(DrawCommand& c, uint32_t color) {
     if (blendShowsNothing()) return false;
-    int r = int((color >> 16) & 255) * g.bright[0] / 255;
-    int gr = int((color >> 8) & 255) * g.bright[1] / 255;
-    int b = int(color & 255) * g.bright[2] / 255;
-    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
-    int alpha = 255;
-    if (g.blend == BlendMode::Alpha) mode = SDL_BLENDMODE_BLEND, alpha = g.strength;
-    if (g.blend == BlendMode::Add) mode = SDL_BLENDMODE_ADD, alpha = g.strength;
-    SDL_SetRenderDrawBlendMode(g.renderer, mode);
-    SDL_SetRenderDrawColor(g.renderer, Uint8(r), Uint8(gr), Uint8(b), Uint8(alpha));
+    c.color[0] = Uint8(int((color >> 16) & 255) * g.bright[0] / 255);
+    c.color[1] = Uint8(int((color >> 8) & 255) * g.bright[1] / 255);
+    c.color[2] = Uint8(int(color & 255) * g.bright[2] / 255);
+    c.color[3] = g.blend == BlendMode::None ? 255 : Uint8(g.strength);
+    c.blend = g.blend == BlendMode::Alpha ? SDL_BLENDMODE_BLEND
+              : g.blend == BlendMode::Add ? SDL_BLENDMODE_ADD
+                                          : SDL_BLENDMODE_NONE;
     return true;
 }
 
-void fillRect(int x, int y, int w, int h) {
+// The draw state of a texture drawn with or without its alpha; false when it would show nothing.
+bool textureCommand(DrawCommand& c, SDL_Texture* texture, bool transparent) {
+    if (blendShowsNothing()) return false;
+    c.texture = texture;
+    c.blend = transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+    c.color[3] = 255;
+    if (g.blend == BlendMode::Alpha) c.blend = SDL_BLENDMODE_BLEND, c.color[3] = Uint8(g.strength);
+    if (g.blend == BlendMode::Add) c.blend = SDL_BLENDMODE_ADD, c.color[3] = Uint8(g.strength);
+    c.color[0] = Uint8(g.bright[0]);
+    c.color[1] = Uint8(g.bright[1]);
+    c.color[2] = Uint8(g.bright[2]);
+    c.scale = g.bilinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+    return true;
+}
+
+void setShapeState(uint8_t blend, const uint8_t* color) {
+    if (rec.shapeStateKnown && rec.shapeBlend == blend && std::memcmp(rec.shapeColor, color, 4) == 0) return;
+    SDL_SetRenderDrawBlendMode(g.renderer, SDL_BlendMode(blend));
+    SDL_SetRenderDrawColor(g.renderer, color[0], color[1], color[2], color[3]);
+    rec.shapeStateKnown = true;
+    rec.shapeBlend = blend;
+    std::memcpy(rec.shapeColor, color, 4);
+}
+
+void setTextureState(const DrawCommand& c) {
+    SDL_SetTextureBlendMode(c.texture, SDL_BlendMode(c.blend));
+    SDL_SetTextureAlphaMod(c.texture, c.color[3]);
+    SDL_SetTextureColorMod(c.texture, c.color[0], c.color[1], c.color[2]);
+    if (c.scale != KeepScaleMode) setScaleMode(c.texture, SDL_ScaleMode(c.scale));
+}
+
+// Gives one draw to the renderer; points or vertices are those of the draw.
+void issue(const DrawCommand& c, const SDL_Point* points, const SDL_Vertex* vertices) {
+    const SDL_Rect src{c.src[0], c.src[1], c.src[2], c.src[3]};
+    const SDL_Rect dst{c.dst[0], c.dst[1], c.dst[2], c.dst[3]};
+    const SDL_Rect* part = c.src[2] > 0 ? &src : nullptr;
+    switch (c.kind) {
+    case DrawKind::Clear:
+        setShapeState(c.blend, c.color);
+        SDL_RenderClear(g.renderer);
+        break;
+    case DrawKind::Fill:
+        setShapeState(c.blend, c.color);
+        SDL_RenderFillRect(g.renderer, &dst);
+        break;
+    case DrawKind::Points:
+        setShapeState(c.blend, c.color);
+        SDL_RenderDrawPoints(g.renderer, points, int(c.count));
+        break;
+    case DrawKind::Copy:
+        setTextureState(c);
+        SDL_RenderCopy(g.renderer, c.texture, part, &dst);
+        break;
+    case DrawKind::CopyEx:
+        setTextureState(c);
+        SDL_RenderCopyEx(g.renderer, c.texture, part, &dst, c.angle, nullptr, SDL_RendererFlip(c.flip));
+        break;
+    case DrawKind::CopyExF: {
+        setTextureState(c);
+        const SDL_FRect fdst{c.fdst[0], c.fdst[1], c.fdst[2], c.fdst[3]};
+        SDL_RenderCopyExF(g.renderer, c.texture, part, &fdst, c.angle, nullptr, SDL_RendererFlip(c.flip));
+        break;
+    }
+    case DrawKind::Geometry:
+        setTextureState(c);
+        SDL_RenderGeometry(g.renderer, c.texture, vertices, int(c.count), nullptr, 0);
+        break;
+    }
+}
+
+void resetRecord(FrameRecord& f) {
+    f.commandCount = f.pointCount = f.vertexCount = 0;
+}
+
+void startRecorder() {
+    for (FrameRecord& f : rec.frames) {
+        f.commands.reset(new DrawCommand[RecordCommands]);
+        f.points.reset(new SDL_Point[RecordPoints]);
+        f.vertices.reset(new SDL_Vertex[RecordVertices]);
+        resetRecord(f);
+    }
+    rec.current = 0;
+    rec.issued = 0;
+    rec.direct = false;
+    rec.mustDraw = true;
+    rec.tainted = false;
+    rec.lastValid = false;
+    rec.shapeStateKnown = false;
+}
+
+void stopRecorder() {
+    for (FrameRecord& f : rec.frames) {
+        f.commands.reset();
+        f.points.reset();
+        f.vertices.reset();
+        resetRecord(f);
+    }
+    rec.issued = 0;
+    rec.lastValid = false;
+}
+
+// The draws recorded so far go to the renderer; the frame is then drawn at the flip whatever it holds.
+void issuePending() {
+    FrameRecord& f = rec.frames[rec.current];
+    if (rec.issued == f.commandCount) return;
+    rec.shapeStateKnown = false; // others set the renderer's colour between frames
+    for (; rec.issued < f.commandCount; ++rec.issued) {
+        const DrawCommand& c = f.commands[rec.issued];
+        issue(c, f.points.get() + c.first, f.vertices.get() + c.first);
+    }
+    rec.mustDraw = true;
+}
+
+void submit(DrawCommand c, const SDL_Point* points = nullptr, const SDL_Vertex* vertices = nullptr) {
+    FrameRecord& f = rec.frames[rec.current];
+    if (!rec.direct) {
+        bool fits = f.commandCount < RecordCommands;
+        if (c.kind == DrawKind::Points) fits = fits && c.count <= RecordPoints - f.pointCount;
+        if (c.kind == DrawKind::Geometry) fits = fits && c.count <= RecordVertices - f.vertexCount;
+        if (fits) {
+            if (c.kind == DrawKind::Points) {
+                std::memcpy(f.points.get() + f.pointCount, points, c.count * sizeof(SDL_Point));
+                c.first = f.pointCount;
+                f.pointCount += c.count;
+            } else if (c.kind == DrawKind::Geometry) {
+                std::memcpy(f.vertices.get() + f.vertexCount, vertices, c.count * sizeof(SDL_Vertex));
+                c.first = f.vertexCount;
+                f.vertexCount += c.count;
+            }
+            f.commands[f.commandCount++] = c;
+            return;
+        }
+        // Too much for the record: this frame is drawn as it comes and is no model for the next.
+        issuePending();
+        rec.direct = true;
+        rec.mustDraw = true;
+    }
+    rec.shapeStateKnown = false;
+    issue(c, points, vertices);
+}
+
+bool startsWithClear(const FrameRecord& f) {
+    return f.commandCount > 0 && f.commands[0].kind == DrawKind::Clear;
+}
+
+bool sameFrame(const FrameRecord& a, const FrameRecord& b) {
+    if (a.commandCount != b.commandCount || a.pointCount != b.pointCount || a.vertexCount != b.vertexCount)
+        return false;
+    for (uint32_t i = 0; i < a.commandCount; ++i)
+        if (!(a.commands[i] == b.commands[i])) return false;
+    return std::memcmp(a.points.get(), b.points.get(), a.pointCount * sizeof(SDL_Point)) == 0 &&
+           std::memcmp(a.vertices.get(), b.vertices.get(), a.vertexCount * sizeof(SDL_Vertex)) == 0;
+}
+
+// Whether the frame being recorded can be left out: it clears and repeats the last shown frame.
+bool frameUnchanged() {
+    const FrameRecord& f = rec.frames[rec.current];
+    return !rec.mustDraw && !rec.direct && rec.lastValid && startsWithClear(f) &&
+           sameFrame(f, rec.frames[1 - rec.current]);
+}
+
+// After a drawn flip: the frame becomes the model for the next.
+void frameShown() {
+    const FrameRecord& f = rec.frames[rec.current];
+    rec.lastValid = !rec.direct && !rec.tainted && startsWithClear(f);
+    rec.current = 1 - rec.current;
+    resetRecord(rec.frames[rec.current]);
+    rec.issued = 0;
+    rec.direct = false;
+    rec.mustDraw = false;
+    rec.tainted = false;
+    rec.drawnFrames += 1;
+}
+
+void fillRect(DrawCommand c, int x, int y, int w, int h) {
     if (w <= 0 || h <= 0) return;
-    SDL_Rect r{x, y, w, h};
-    SDL_RenderFillRect(g.renderer, &r);
+    c.kind = DrawKind::Fill;
+    setRect(c.dst, x, y, w, h);
+    submit(c);
 }
 
 // ---- the 3D view ----
@@ -651,6 +887,13 @@ void handleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_SHOWN:
             g.minimized = false;
+            rec.mustDraw = true;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            rec.mustDraw = true; // the window's picture is gone or must be scaled anew
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             g.focusLost = false;
@@ -662,6 +905,15 @@ void handleEvent(const SDL_Event& e) {
         default:
             break;
         }
+        break;
+    case SDL_DISPLAYEVENT:
+        rec.mustDraw = true;
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        // The back buffer's pixels are lost.
+        rec.mustDraw = true;
+        rec.lastValid = false;
         break;
     default:
         break;
@@ -678,17 +930,35 @@ SDL_Renderer* platformRenderer() {
     return g.started ? g.renderer : nullptr;
 }
 
-bool applyTextureDrawState(SDL_Texture* texture, bool transparent) {
-    if (blendShowsNothing()) return false;
-    SDL_BlendMode mode = transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
-    int alpha = 255;
-    if (g.blend == BlendMode::Alpha) mode = SDL_BLENDMODE_BLEND, alpha = g.strength;
-    if (g.blend == BlendMode::Add) mode = SDL_BLENDMODE_ADD, alpha = g.strength;
-    SDL_SetTextureBlendMode(texture, mode);
-    SDL_SetTextureAlphaMod(texture, Uint8(alpha));
-    SDL_SetTextureColorMod(texture, Uint8(g.bright[0]), Uint8(g.bright[1]), Uint8(g.bright[2]));
-    setScaleMode(texture, g.bilinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    return true;
+void drawTextureWithState(SDL_Texture* texture, const SDL_Rect& dst) {
+    DrawCommand c{};
+    if (!texture || !textureCommand(c, texture, true)) return;
+    c.kind = DrawKind::Copy;
+    setRect(c.dst, dst.x, dst.y, dst.w, dst.h);
+    submit(c);
+}
+
+void drawTexturePlain(SDL_Texture* texture, const SDL_Rect& dst) {
+    if (!texture) return;
+    DrawCommand c{};
+    c.kind = DrawKind::Copy;
+    c.texture = texture;
+    c.blend = SDL_BLENDMODE_BLEND;
+    c.scale = KeepScaleMode;
+    c.color[0] = c.color[1] = c.color[2] = c.color[3] = 255;
+    setRect(c.dst, dst.x, dst.y, dst.w, dst.h);
+    submit(c);
+}
+
+void textureChanging() {
+    if (!g.started) return;
+    issuePending();
+    if (rec.frames[rec.current].commandCount > 0) rec.tainted = true;
+    rec.mustDraw = true;
+}
+
+void textureMade() {
+    rec.mustDraw = true;
 }
 
 // ---- window and frame ----
@@ -747,6 +1017,7 @@ bool startLibrary() {
     g.bilinear = false;
     applyIcon();
     SDL_SetRenderTarget(g.renderer, g.backBuffer);
+    startRecorder();
     clearScreen();
 
     IMG_Init(IMG_INIT_PNG);
@@ -759,6 +1030,7 @@ bool startLibrary() {
 
 void shutdownLibrary() {
     if (!g.started) return;
+    stopRecorder(); // nothing recorded is drawn any more
     stopDevices();
     stopAudio();
     stopText();
@@ -778,8 +1050,13 @@ bool libraryStarted() {
     return g.started;
 }
 
+long drawnFrames() {
+    return rec.drawnFrames;
+}
+
 void changeWindowMode(bool windowed) {
     g.windowed = windowed;
+    rec.mustDraw = true;
     applyWindowMode();
 }
 
@@ -798,20 +1075,30 @@ bool pumpMessages() {
         while (!g.closed && (g.minimized || g.focusLost))
             if (SDL_WaitEvent(&e)) handleEvent(e);
         pauseAudio(false);
+        rec.mustDraw = true;
     }
     return !g.closed;
 }
 
 void clearScreen() {
     if (!g.started) return;
-    SDL_SetRenderDrawBlendMode(g.renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(g.renderer);
+    DrawCommand c{};
+    c.kind = DrawKind::Clear;
+    c.blend = SDL_BLENDMODE_NONE;
+    c.color[3] = 255;
+    submit(c);
 }
 
 void flipScreen() {
     if (!g.started) return;
     drawDebugOverlay();
+    if (frameUnchanged()) {
+        resetRecord(rec.frames[rec.current]);
+        rec.issued = 0;
+        return;
+    }
+    issuePending();
+    frameShown();
     if (g.unseen) {
         // Nobody can see the window: the frame stays in the back buffer, where it is read, and the
         // copy into the window (a full-screen pass, costly in llvmpipe) is left out. The GL driver
@@ -844,6 +1131,7 @@ void flipScreen() {
 
 void finishDrawing() {
     if (!g.started) return;
+    issuePending();
     // Reading back one pixel makes the renderer (and a deferred driver such as llvmpipe) finish.
     SDL_Rect one{0, 0, 1, 1};
     uint32_t pixel = 0;
@@ -908,6 +1196,7 @@ int makeScreenImage(int width, int height) {
     SDL_Texture* t =
         SDL_CreateTexture(g.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height);
     if (!t) return 0;
+    textureMade();
     SDL_SetRenderTarget(g.renderer, t);
     SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
     SDL_RenderClear(g.renderer);
@@ -933,6 +1222,7 @@ void captureScreen(int x1, int y1, int x2, int y2, int image) {
     SDL_Rect src;
     if (!SDL_IntersectRect(&want, &screen, &src)) return;
     SDL_Rect dst{s->src.x + src.x - x1, s->src.y + src.y - y1, src.w, src.h};
+    textureChanging(); // the frame so far is drawn, then the image's pixels change
     SDL_SetRenderTarget(g.renderer, s->shared->texture);
     SDL_SetTextureBlendMode(g.backBuffer, SDL_BLENDMODE_NONE);
     SDL_SetTextureColorMod(g.backBuffer, 255, 255, 255);
@@ -948,9 +1238,12 @@ void drawImage(int x, int y, int image, bool transparent) {
     ImageSlot* s = imageOf(image);
     if (!s) return;
     SDL_Texture* t = textureFor(*s, transparent);
-    if (!t || !applyTextureDrawState(t, transparent)) return;
-    SDL_Rect dst{x, y, s->src.w, s->src.h};
-    SDL_RenderCopy(g.renderer, t, &s->src, &dst);
+    DrawCommand c{};
+    if (!t || !textureCommand(c, t, transparent)) return;
+    c.kind = DrawKind::Copy;
+    setRect(c.src, s->src.x, s->src.y, s->src.w, s->src.h);
+    setRect(c.dst, x, y, s->src.w, s->src.h);
+    submit(c);
 }
 
 void drawImageRotated(float cx, float cy, double scale, double angle, int image, bool transparent,
@@ -963,54 +1256,65 @@ void drawImageRotated(float cx, float cy, double scale, double angle, int image,
         degrees += 180.0;
     }
     SDL_Texture* t = textureFor(*s, transparent);
-    if (!t || !applyTextureDrawState(t, transparent)) return;
+    DrawCommand c{};
+    if (!t || !textureCommand(c, t, transparent)) return;
     float w = float(s->src.w * scale), h = float(s->src.h * scale);
-    SDL_FRect dst{cx - w * 0.5f, cy - h * 0.5f, w, h};
-    SDL_RenderCopyExF(g.renderer, t, &s->src, &dst, degrees, nullptr,
-                      mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    c.kind = DrawKind::CopyExF;
+    setRect(c.src, s->src.x, s->src.y, s->src.w, s->src.h);
+    c.fdst[0] = cx - w * 0.5f, c.fdst[1] = cy - h * 0.5f, c.fdst[2] = w, c.fdst[3] = h;
+    c.angle = degrees;
+    c.flip = mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
+    submit(c);
 }
 
 void drawImageStretched(int x1, int y1, int x2, int y2, int image, bool transparent) {
     ImageSlot* s = imageOf(image);
     if (!s || x1 == x2 || y1 == y2) return;
     SDL_Texture* t = textureFor(*s, transparent);
-    if (!t || !applyTextureDrawState(t, transparent)) return;
+    DrawCommand c{};
+    if (!t || !textureCommand(c, t, transparent)) return;
     int flip = SDL_FLIP_NONE;
     if (x2 < x1) std::swap(x1, x2), flip |= SDL_FLIP_HORIZONTAL;
     if (y2 < y1) std::swap(y1, y2), flip |= SDL_FLIP_VERTICAL;
-    SDL_Rect dst{x1, y1, x2 - x1, y2 - y1};
-    SDL_RenderCopyEx(g.renderer, t, &s->src, &dst, 0.0, nullptr, SDL_RendererFlip(flip));
+    c.kind = DrawKind::CopyEx;
+    setRect(c.src, s->src.x, s->src.y, s->src.w, s->src.h);
+    setRect(c.dst, x1, y1, x2 - x1, y2 - y1);
+    c.flip = uint8_t(flip);
+    submit(c);
 }
 
 void drawBox(int x1, int y1, int x2, int y2, uint32_t color, bool filled) {
     if (!g.started) return;
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
-    if (x1 == x2 || y1 == y2 || !applyShapeState(color)) return;
+    DrawCommand c{};
+    if (x1 == x2 || y1 == y2 || !shapeCommand(c, color)) return;
     int w = x2 - x1, h = y2 - y1;
     if (filled || w <= 2 || h <= 2) {
-        fillRect(x1, y1, w, h);
+        fillRect(c, x1, y1, w, h);
         return;
     }
     // Four edges that do not overlap, so a blended outline has even corners.
-    fillRect(x1, y1, w, 1);
-    fillRect(x1, y2 - 1, w, 1);
-    fillRect(x1, y1 + 1, 1, h - 2);
-    fillRect(x2 - 1, y1 + 1, 1, h - 2);
+    fillRect(c, x1, y1, w, 1);
+    fillRect(c, x1, y2 - 1, w, 1);
+    fillRect(c, x1, y1 + 1, 1, h - 2);
+    fillRect(c, x2 - 1, y1 + 1, 1, h - 2);
 }
 
 void drawLine(int x1, int y1, int x2, int y2, uint32_t color) {
-    if (!g.started || (x1 == x2 && y1 == y2) || !applyShapeState(color)) return;
+    DrawCommand c{};
+    if (!g.started || (x1 == x2 && y1 == y2) || !shapeCommand(c, color)) return;
     // The end point is not drawn, as in the game's line drawing.
     if (y1 == y2) {
-        fillRect(x2 > x1 ? x1 : x2 + 1, y1, std::abs(x2 - x1), 1);
+        fillRect(c, x2 > x1 ? x1 : x2 + 1, y1, std::abs(x2 - x1), 1);
         return;
     }
     if (x1 == x2) {
-        fillRect(x1, y2 > y1 ? y1 : y2 + 1, 1, std::abs(y2 - y1));
+        fillRect(c, x1, y2 > y1 ? y1 : y2 + 1, 1, std::abs(y2 - y1));
         return;
     }
-    std::vector<SDL_Point> points;
+    static std::vector<SDL_Point> points; // reused: lines allocate nothing once it has grown
+    points.clear();
     int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
     int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     int err = dx + dy, x = x1, y = y1;
@@ -1020,12 +1324,15 @@ void drawLine(int x1, int y1, int x2, int y2, uint32_t color) {
         if (e2 >= dy) err += dy, x += sx;
         if (e2 <= dx) err += dx, y += sy;
     }
-    SDL_RenderDrawPoints(g.renderer, points.data(), int(points.size()));
+    c.kind = DrawKind::Points;
+    c.count = uint32_t(points.size());
+    submit(c, points.data());
 }
 
 void drawPixel(int x, int y, uint32_t color) {
-    if (!g.started || !applyShapeState(color)) return;
-    fillRect(x, y, 1, 1);
+    DrawCommand c{};
+    if (!g.started || !shapeCommand(c, color)) return;
+    fillRect(c, x, y, 1, 1);
 }
 
 void setBlendMode(BlendMode mode, int strength) {
@@ -1047,10 +1354,10 @@ void drawTriangles3D(const Vertex3D* vertices, int count, int image, bool transp
     ImageSlot* s = imageOf(image);
     if (!s || !vertices || count < 3) return;
     SDL_Texture* texture = textureFor(*s, transparent);
-    if (!texture || !applyTextureDrawState(texture, transparent)) return;
+    DrawCommand c{};
+    if (!texture || !textureCommand(c, texture, transparent)) return;
     // Brightness and strength go into the vertex colours.
-    SDL_SetTextureColorMod(texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(texture, 255);
+    c.color[0] = c.color[1] = c.color[2] = c.color[3] = 255;
 
     static GeometryTarget t;
     t.vertices.clear();
@@ -1076,14 +1383,17 @@ void drawTriangles3D(const Vertex3D* vertices, int count, int image, bool transp
         }
         emitTriangle(first[0], first[1], first[2], t, 3);
     }
-    if (!t.vertices.empty())
-        SDL_RenderGeometry(g.renderer, texture, t.vertices.data(), int(t.vertices.size()), nullptr, 0);
+    if (t.vertices.empty()) return;
+    c.kind = DrawKind::Geometry;
+    c.count = uint32_t(t.vertices.size());
+    submit(c, nullptr, t.vertices.data());
 }
 
 // ---- reading the back buffer ----
 
 bool readScreen(uint32_t* pixels640x480) {
     if (!g.started || !pixels640x480) return false;
+    issuePending();
     if (SDL_RenderReadPixels(g.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels640x480, ScreenWidth * 4) !=
         0)
         return false;

@@ -15,6 +15,10 @@ void chooseWindowMode(bool windowed);       // full screen is the desktop mode, 
 bool startLibrary();
 void shutdownLibrary();
 bool libraryStarted();
+// Frames the flips have drawn since the start. A flip whose frame repeats the last one shown (a
+// clear and the same draws of unchanged pictures, with no repaint of the window due) leaves the
+// renderer alone: the back buffer and the window keep that picture. For tests and benchmarks.
+long drawnFrames();
 // Switches window / full screen while running (the options page does this live).
 void changeWindowMode(bool windowed);
 // Handles window events. False once the window has been closed.

@@ -39,10 +39,17 @@ void drawDebugOverlay();
 // Destroys the cached string textures (dropAssetCaches).
 void dropTextCache();
 
-// graphics.cpp, for text.cpp: the renderer and the draw state applied to a texture drawn with alpha.
+// graphics.cpp, for text.cpp. Draws are recorded and given to the renderer at the flip, which
+// leaves out a frame equal to the last one shown; so a texture is announced when it is made, and
+// before it is destroyed or its pixels change.
 SDL_Renderer* platformRenderer();
-// Sets blend mode, strength and brightness on the texture; false when the draw would show nothing.
-bool applyTextureDrawState(SDL_Texture* texture, bool transparent);
+// Draws the whole texture over dst with its alpha and the game's blend mode, strength and brightness.
+void drawTextureWithState(SDL_Texture* texture, const SDL_Rect& dst);
+// Draws it with its alpha alone, whatever the game's draw state (the debug lines).
+void drawTexturePlain(SDL_Texture* texture, const SDL_Rect& dst);
+void textureMade();
+// The draws recorded so far are given to the renderer first, and the frame will be drawn.
+void textureChanging();
 
 // image_decode.cpp: pictures decoded on worker threads. The pixels are ARGB8888; opaquePixels is
 // the same picture with every alpha at 255, made only when the picture has transparency. Both null
@@ -58,5 +65,12 @@ DecodeJob* startDecode(const std::vector<uint8_t>* bytes);
 // Waits for the job (or decodes here when no worker has taken it yet) and ends it.
 DecodedPixels finishDecode(DecodeJob* job);
 void cancelDecode(DecodeJob* job);
+// A file of another kind (a sound) decoded on the same workers by decode(data, size); the bytes must
+// stay where they are until the job is finished or cancelled.
+DecodeJob* startDecodeOther(const uint8_t* data, size_t size, void* (*decode)(const uint8_t*, size_t));
+// Waits for the job (or decodes here when no worker has taken it yet), ends it and gives the result.
+void* finishDecodeOther(DecodeJob* job);
+// Ends the job: null when no worker had started it, else its result, for the caller to free.
+void* cancelDecodeOther(DecodeJob* job);
 // Ends the workers; every job must have been finished or cancelled.
 void stopDecoders();

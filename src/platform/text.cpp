@@ -1,6 +1,8 @@
 // Text in the Japanese face found through fontconfig (on Windows in the system font folder), drawn
 // with SDL_ttf. Rendering a Japanese string is slow, so every string drawn is kept as a texture in a
-// bounded cache, least recently used out first. Also the on-screen debug lines.
+// bounded cache, least recently used out first. The cache's entries and table are made once: a
+// string drawn for the first time (the stage timer, every frame) allocates nothing here, only what
+// SDL_ttf and the renderer allocate for its texture. Also the on-screen debug lines.
 #include "platform/graphics.h"
 #include "platform/platform_sdl.h"
 
@@ -27,15 +29,17 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <list>
+#include <functional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr int HandleIndexBits = 20;
-constexpr size_t CacheEntries = 512;
+constexpr int CacheEntries = 512;
+constexpr size_t CacheSlots = 1024; // open addressing, at most half full
+constexpr size_t KeyReserve = 160;  // key room made at start; a longer key grows its entry once
 constexpr size_t CacheBytes = 32u << 20;
 constexpr size_t MaxDebugLines = 24;
 constexpr int MinFontSize = 4, MaxFontSize = 200;
@@ -65,9 +69,11 @@ struct FontSlot {
 
 struct CachedText {
     std::string key;
-    SDL_Texture* texture;
+    size_t hash;
+    SDL_Texture* texture; // null: the entry is free
     int width, height;
-    int offset; // the edge reaches one pixel beyond the glyphs
+    int offset;       // the edge reaches one pixel beyond the glyphs
+    int newer, older; // the chain from the most recently drawn to the least, -1 at its ends
 };
 
 struct TextState {
@@ -87,8 +93,11 @@ struct TextState {
     int defaultType = 3;
     std::vector<Face> faces;
     std::vector<FontSlot> fonts;
-    std::list<CachedText> lru; // most recent first
-    std::unordered_map<std::string, std::list<CachedText>::iterator> cache;
+    std::vector<CachedText> entries; // CacheEntries, made at start
+    std::vector<int> slots;          // CacheSlots entry indices, -1 empty
+    std::vector<int> freeEntries;
+    int newest = -1, oldest = -1;
+    int cachedCount;
     std::string lookup; // the key being looked up, kept so that a lookup allocates nothing
     size_t cacheBytes;
     std::deque<std::string> debugLines;
@@ -251,15 +260,84 @@ SDL_Surface* renderLine(TTF_Font* font, const char* utf8, bool antiAliased, uint
     return argb;
 }
 
+size_t slotMask() {
+    return CacheSlots - 1;
+}
+
+int findEntry(std::string_view key, size_t hash) {
+    for (size_t i = hash & slotMask();; i = (i + 1) & slotMask()) {
+        const int e = text.slots[i];
+        if (e < 0) return -1;
+        if (text.entries[size_t(e)].hash == hash && text.entries[size_t(e)].key == key) return e;
+    }
+}
+
+void unlinkEntry(int e) {
+    CachedText& c = text.entries[size_t(e)];
+    if (c.newer >= 0)
+        text.entries[size_t(c.newer)].older = c.older;
+    else
+        text.newest = c.older;
+    if (c.older >= 0)
+        text.entries[size_t(c.older)].newer = c.newer;
+    else
+        text.oldest = c.newer;
+    c.newer = c.older = -1;
+}
+
+void linkNewest(int e) {
+    CachedText& c = text.entries[size_t(e)];
+    c.newer = -1;
+    c.older = text.newest;
+    if (text.newest >= 0) text.entries[size_t(text.newest)].newer = e;
+    text.newest = e;
+    if (text.oldest < 0) text.oldest = e;
+}
+
+// Empties the entry's slot, moving later entries of its probe run back so that lookups still find them.
+void eraseSlot(int e) {
+    size_t i = text.entries[size_t(e)].hash & slotMask();
+    while (text.slots[i] != e)
+        i = (i + 1) & slotMask();
+    for (size_t j = (i + 1) & slotMask(); text.slots[j] >= 0; j = (j + 1) & slotMask()) {
+        const size_t home = text.entries[size_t(text.slots[j])].hash & slotMask();
+        // The entry at j stays when its home lies cyclically in (i, j].
+        const bool stays = i < j ? (home > i && home <= j) : (home > i || home <= j);
+        if (stays) continue;
+        text.slots[i] = text.slots[j];
+        i = j;
+    }
+    text.slots[i] = -1;
+}
+
+void dropEntry(int e) {
+    CachedText& c = text.entries[size_t(e)];
+    text.cacheBytes -= size_t(c.width) * size_t(c.height) * 4;
+    textureChanging();
+    SDL_DestroyTexture(c.texture);
+    c.texture = nullptr;
+    eraseSlot(e);
+    unlinkEntry(e);
+    text.freeEntries.push_back(e); // within its reserved room
+    text.cachedCount -= 1;
+}
+
 void evict() {
     // The newest entry stays, however large: it is about to be drawn.
-    while (text.lru.size() > 1 && (text.lru.size() > CacheEntries || text.cacheBytes > CacheBytes)) {
-        CachedText& last = text.lru.back();
-        text.cacheBytes -= size_t(last.width) * size_t(last.height) * 4;
-        SDL_DestroyTexture(last.texture);
-        text.cache.erase(last.key);
-        text.lru.pop_back();
+    while (text.cachedCount > 1 && text.cacheBytes > CacheBytes)
+        dropEntry(text.oldest);
+}
+
+void makeCache() {
+    if (!text.entries.empty()) return;
+    text.entries.resize(CacheEntries);
+    text.freeEntries.reserve(CacheEntries);
+    for (int e = CacheEntries - 1; e >= 0; --e) {
+        text.entries[size_t(e)].key.reserve(KeyReserve);
+        text.freeEntries.push_back(e);
     }
+    text.slots.assign(CacheSlots, -1);
+    text.lookup.reserve(KeyReserve);
 }
 
 const CachedText* cachedText(int face, const char* utf8, uint32_t color, uint32_t edgeColor) {
@@ -271,10 +349,13 @@ const CachedText* cachedText(int face, const char* utf8, uint32_t color, uint32_
     std::string& key = text.lookup;
     key.assign(head);
     key += utf8;
-    auto found = text.cache.find(key);
-    if (found != text.cache.end()) {
-        text.lru.splice(text.lru.begin(), text.lru, found->second);
-        return &*found->second;
+    makeCache();
+    const size_t hash = std::hash<std::string_view>{}(key);
+    const int found = findEntry(key, hash);
+    if (found >= 0) {
+        unlinkEntry(found);
+        linkNewest(found);
+        return &text.entries[size_t(found)];
     }
 
     bool antiAliased = (f.type & 2) != 0;
@@ -291,23 +372,35 @@ const CachedText* cachedText(int face, const char* utf8, uint32_t color, uint32_
         }
     }
     SDL_Texture* texture = SDL_CreateTextureFromSurface(platformRenderer(), surface);
-    CachedText entry{key, texture, surface->w, surface->h, offset};
+    const int width = surface->w, height = surface->h;
     SDL_FreeSurface(surface);
     if (!texture) return nullptr;
-    text.lru.push_front(std::move(entry));
-    text.cache[text.lru.front().key] = text.lru.begin();
-    text.cacheBytes += size_t(text.lru.front().width) * size_t(text.lru.front().height) * 4;
-    const CachedText* result = &text.lru.front();
+    textureMade();
+    if (text.freeEntries.empty()) dropEntry(text.oldest);
+    const int e = text.freeEntries.back();
+    text.freeEntries.pop_back();
+    CachedText& c = text.entries[size_t(e)];
+    c.key.assign(key);
+    c.hash = hash;
+    c.texture = texture;
+    c.width = width;
+    c.height = height;
+    c.offset = offset;
+    size_t i = hash & slotMask();
+    while (text.slots[i] >= 0)
+        i = (i + 1) & slotMask();
+    text.slots[i] = e;
+    linkNewest(e);
+    text.cachedCount += 1;
+    text.cacheBytes += size_t(width) * size_t(height) * 4;
     evict();
-    return result;
+    return &c;
 }
 
 void drawWithFace(int x, int y, const char* utf8, uint32_t color, int face, uint32_t edgeColor) {
     if (face < 0 || !utf8 || !*utf8 || !platformRenderer()) return;
     const CachedText* t = cachedText(face, utf8, color, edgeColor);
-    if (!t || !applyTextureDrawState(t->texture, true)) return;
-    SDL_Rect dst{x - t->offset, y - t->offset, t->width, t->height};
-    SDL_RenderCopy(platformRenderer(), t->texture, nullptr, &dst);
+    if (t) drawTextureWithState(t->texture, SDL_Rect{x - t->offset, y - t->offset, t->width, t->height});
 }
 
 FontSlot* fontOf(int handle) {
@@ -331,11 +424,8 @@ void startText() {
 }
 
 void dropTextCache() {
-    for (CachedText& c : text.lru)
-        SDL_DestroyTexture(c.texture);
-    text.lru.clear();
-    text.cache.clear();
-    text.cacheBytes = 0;
+    while (text.oldest >= 0)
+        dropEntry(text.oldest);
 }
 
 void stopText() {
@@ -417,14 +507,8 @@ void drawDebugOverlay() {
     int y = 2;
     for (const std::string& line : text.debugLines) {
         const CachedText* t = cachedText(face, line.c_str(), 0xFFFFFF, 0x000000);
-        if (t) {
-            // Shown whatever blend mode or brightness the game left set.
-            SDL_SetTextureBlendMode(t->texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureAlphaMod(t->texture, 255);
-            SDL_SetTextureColorMod(t->texture, 255, 255, 255);
-            SDL_Rect dst{2 - t->offset, y - t->offset, t->width, t->height};
-            SDL_RenderCopy(platformRenderer(), t->texture, nullptr, &dst);
-        }
+        // Shown whatever blend mode or brightness the game left set.
+        if (t) drawTexturePlain(t->texture, SDL_Rect{2 - t->offset, y - t->offset, t->width, t->height});
         y += 20;
     }
 }

@@ -74,6 +74,20 @@ TEST(HeadlessRunner, SameScriptGivesTheSameScreenshotBytes) {
     EXPECT_EQ(readAll("run/b.png"), b1);
 }
 
+TEST(HeadlessRunner, ShotsOfAStillScreenShowItAsDrawn) {
+    TempWorkDir dir;
+    // The title stands still from frame 101 on (its repeated frames are left out at the flip); the
+    // cursor goes down and back up again.
+    runHeadless("110 shot a.png\n400 shot b.png\n410 tap DOWN\n420 shot c.png\n430 tap UP\n"
+                "440 shot d.png\n700 shot e.png\n701 end\n");
+    const std::string a = readAll("run/a.png");
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(readAll("run/b.png"), a);
+    EXPECT_NE(readAll("run/c.png"), a);
+    EXPECT_EQ(readAll("run/d.png"), a);
+    EXPECT_EQ(readAll("run/e.png"), a);
+}
+
 TEST(HeadlessRunner, CloseEndsTheGameAtTheNextPump) {
     TempWorkDir dir;
     RunResult r = runHeadless("5 close\n50 dump\n");

@@ -9,12 +9,14 @@
 #include "test_support.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 #include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -68,6 +70,40 @@ std::string writeWav(const std::string& name, int ms) {
         u16(uint16_t(int16_t(8000 * std::sin(i * 0.05))));
     writeTextFile("tpabj/" + name, std::string(b.begin(), b.end()));
     return "tpabj\\" + name;
+}
+
+// A PCM WAV file of `frames` sample frames as tpabj/<name>; `cut` bytes are missing at its end.
+std::string writeWave(const std::string& name, int channels, int bits, int frames, int cut = 0) {
+    const uint32_t dataBytes = uint32_t(frames * channels * bits / 8);
+    std::vector<uint8_t> b;
+    auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b.push_back(uint8_t(v >> (8 * i)));
+    };
+    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    put(36 + dataBytes, 4);
+    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put(16, 4);
+    put(1, 2);
+    put(uint32_t(channels), 2);
+    put(22050, 4);
+    put(uint32_t(22050 * channels * bits / 8), 4);
+    put(uint32_t(channels * bits / 8), 2);
+    put(uint32_t(bits), 2);
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    put(dataBytes, 4);
+    for (uint32_t i = 0; i < dataBytes; ++i)
+        b.push_back(uint8_t(i * 37 + i / 7));
+    b.resize(b.size() - size_t(cut));
+    writeTextFile("tpabj/" + name, std::string(b.begin(), b.end()));
+    return "tpabj\\" + name;
+}
+
+// The decoding a playing sound plays, found through the channel that plays it.
+const Mix_Chunk* playingChunk() {
+    for (int c = 0; c < Mix_AllocateChannels(-1); ++c)
+        if (Mix_Playing(c)) return Mix_GetChunk(c);
+    return nullptr;
 }
 
 std::vector<std::string> filesIn(const std::string& folder) {
@@ -583,6 +619,71 @@ TEST_F(HeadlessTest, EnoughChannelsForEverySoundsBuffers) {
     for (int s : sounds)
         EXPECT_TRUE(soundPlaying(s));
     EXPECT_EQ(Mix_Playing(-1), 36);
+}
+
+TEST_F(HeadlessTest, ASoundPlaysAtOnceAfterItsLoadWithTheSameDecodingAsEver) {
+    // Pictures being decoded keep the workers busy while the sounds load.
+    std::vector<int> pictures;
+    for (int i = 0; i < 8; ++i) {
+        std::string name = "big" + std::to_string(i) + ".png";
+        SDL_Surface* big = SDL_CreateRGBSurfaceWithFormat(0, 1024, 1024, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(big, nullptr);
+        SDL_FillRect(big, nullptr, 0xFF102030u + uint32_t(i));
+        fs::create_directories("tpabj");
+        ASSERT_EQ(IMG_SavePNG(big, ("tpabj/" + name).c_str()), 0);
+        SDL_FreeSurface(big);
+        pictures.push_back(loadImage(("tpabj\\" + name).c_str()));
+    }
+    const struct {
+        const char* name;
+        int channels, bits, frames, cut;
+    } waves[] = {
+        {"mono 16-bit", 1, 16, 30000, 0}, {"stereo 8-bit", 2, 8, 20000, 0}, {"mono 8-bit", 1, 8, 1, 0},
+        {"24-bit", 1, 24, 5000, 0},       {"cut short", 1, 16, 5000, 1001},
+    };
+    for (const auto& w : waves) {
+        SCOPED_TRACE(w.name);
+        const std::string path = writeWave(std::string(w.name) + ".wav", w.channels, w.bits, w.frames, w.cut);
+        std::string file = path;
+        file[5] = '/';
+        Mix_Chunk* direct = Mix_LoadWAV(file.c_str());
+        int sound = loadSound(path.c_str(), 2);
+        EXPECT_EQ(sound != 0, direct != nullptr); // a file the mixer cannot decode gives no handle
+        if (direct && sound) {
+            EXPECT_FALSE(soundPlaying(sound));
+            playSound(sound);
+            EXPECT_TRUE(soundPlaying(sound));
+            const Mix_Chunk* played = playingChunk();
+            ASSERT_NE(played, nullptr);
+            ASSERT_EQ(played->alen, direct->alen);
+            EXPECT_EQ(std::memcmp(played->abuf, direct->abuf, direct->alen), 0);
+            stopSound(sound);
+        }
+        if (direct) Mix_FreeChunk(direct);
+        deleteSound(sound);
+    }
+    for (int p : pictures)
+        deleteImage(p);
+}
+
+TEST_F(HeadlessTest, SoundsDeletedOrCutOffFromTheirDeviceBeforeTheirFirstPlayStillWork) {
+    const std::string path = writeWave("tone.wav", 1, 16, 40000);
+    // Deleted at once, then loaded again (from what was kept, or anew).
+    for (int i = 0; i < 3; ++i)
+        deleteSound(loadSound(path.c_str(), 1));
+    int sound = loadSound(path.c_str(), 1);
+    playSound(sound);
+    EXPECT_TRUE(soundPlaying(sound));
+    deleteSound(sound);
+
+    // The device goes away before the first play; the sound is decoded again for the new one.
+    sound = loadSound(path.c_str(), 1);
+    SDL_Event e{};
+    e.type = SDL_AUDIODEVICEREMOVED;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(pumpMessages());
+    playSound(sound);
+    EXPECT_TRUE(soundPlaying(sound));
 }
 
 TEST_F(HeadlessTest, MissingOrBrokenSoundsGiveNoHandle) {
