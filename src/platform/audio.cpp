@@ -199,6 +199,13 @@ void freeMusic() {
 bool openDevice() {
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) return false;
     audio.deviceOpen = true;
+    // SDL picks its sample converters on the first conversion it builds, without a lock: build one
+    // here, before any worker decodes, or a worker may find them not chosen yet and fail a sound.
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    SDL_AudioCVT warmUp;
+    if (Mix_QuerySpec(&rate, &format, &channels))
+        SDL_BuildAudioCVT(&warmUp, AUDIO_U8, 1, 22050, format, Uint8(channels), rate);
     audio.channels = Mix_AllocateChannels(MinChannels);
     ensureChannels();
     for (SoundSlot& s : audio.sounds) {
