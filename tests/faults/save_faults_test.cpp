@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <dlfcn.h>
@@ -143,10 +145,19 @@ TEST_F(SaveFaults, CrashBeforeTheRenameLeavesTheOldSaveWhole) {
 
 TEST_F(SaveFaults, KilledAtAnyMomentTheSaveIsAlwaysOneWholeRecord) {
     std::vector<uint8_t> nextBytes = bytesOf(next);
-    writeBytes(SaveFileName, oldBytes);
+    // Kills are spread over a few stores' time as measured here, so that they land before, during
+    // and after renames however fast or loaded the disk is.
+    auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i)
+        storeSave(i % 2 ? old : next);
+    const auto storeTime = (std::chrono::steady_clock::now() - started) / 10;
+    const long spreadUs = std::max<long>(
+        4000, long(std::chrono::duration_cast<std::chrono::microseconds>(storeTime).count()) * 6);
     std::mt19937 rng(12345);
     int sawOld = 0, sawNext = 0;
-    for (int round = 0; round < 60; ++round) {
+    // At least 60 rounds; more while one of the outcomes has not happened yet.
+    for (int round = 0; round < 60 || ((sawOld == 0 || sawNext == 0) && round < 400); ++round) {
+        writeBytes(SaveFileName, oldBytes);
         std::fflush(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
@@ -154,7 +165,7 @@ TEST_F(SaveFaults, KilledAtAnyMomentTheSaveIsAlwaysOneWholeRecord) {
                 storeSave(i % 2 ? old : next);
         }
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 4000));
+        std::this_thread::sleep_for(std::chrono::microseconds(long(rng() % uint32_t(spreadUs))));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
