@@ -163,11 +163,5 @@ BENCHMARK(BM_StepPlaying)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PeakResidentMemory)->Iterations(1);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    releaseBenchApp();
-    removeBenchFolder();
-    return 0;
+    return runBenchmarksInWorld(argc, argv);
 }

@@ -105,11 +105,5 @@ BENCHMARK(BM_CreateSession)
     ->UseRealTime();
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    releaseBenchApp();
-    removeBenchFolder();
-    return 0;
+    return runBenchmarksInWorld(argc, argv);
 }

@@ -160,10 +160,5 @@ BENCHMARK(BM_IdleTitleCpu)->Unit(benchmark::kSecond)->UseManualTime()->Iteration
 BENCHMARK(BM_PlayRunPeakMemory)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    removeBenchFolder();
-    return 0;
+    return runBenchmarksInWorld(argc, argv);
 }

@@ -298,11 +298,5 @@ BENCHMARK(BM_OurLayer)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_StraightSdl)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    releaseBenchApp();
-    removeBenchFolder();
-    return 0;
+    return runBenchmarksInWorld(argc, argv);
 }

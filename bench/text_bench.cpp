@@ -97,11 +97,5 @@ BENCHMARK(BM_TwelveNewLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 BENCHMARK(BM_TwelveSeenLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    releaseBenchApp();
-    removeBenchFolder();
-    return 0;
+    return runBenchmarksInWorld(argc, argv);
 }

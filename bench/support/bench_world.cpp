@@ -2,6 +2,8 @@
 // application moved into each state the way the menu and the input would move it.
 #include "bench_world.h"
 
+#include <benchmark/benchmark.h>
+
 #include "input/input_hub.h"
 #include "input/input_types.h"
 #include "menu/music.h"
@@ -164,6 +166,16 @@ GameApp& benchApp() {
     app = createGameApp();
     if (app->initFailed) fail("the platform did not start");
     return *app;
+}
+
+int runBenchmarksInWorld(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    releaseBenchApp();
+    removeBenchFolder();
+    return 0;
 }
 
 void releaseBenchApp() {

@@ -33,6 +33,9 @@ void fillSave(SaveData& save);
 // helpers below move it between states.
 GameApp& benchApp();
 void releaseBenchApp();
+// The main of a benchmark program over this world: runs the benchmarks the arguments select, then
+// releases the application and removes the folder.
+int runBenchmarksInWorld(int argc, char** argv);
 
 // One whole frame as the game runs it (message pump, draw, input, update), then waits until the
 // renderer has finished drawing it.
