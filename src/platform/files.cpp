@@ -28,6 +28,18 @@ std::string localPath(const char* path) {
     return p;
 }
 
+// The folder and the file name of a local path ("." for a bare name); false when there is no name.
+bool splitPath(const std::string& p, std::string& folder, std::string& name) {
+    folder = ".";
+    name = p;
+    size_t slash = p.rfind('/');
+    if (slash != std::string::npos) {
+        folder = slash == 0 ? "/" : p.substr(0, slash);
+        name = p.substr(slash + 1);
+    }
+    return !name.empty();
+}
+
 } // namespace
 
 #ifdef _WIN32
@@ -79,14 +91,8 @@ bool readFileBytes(const char* path, std::vector<uint8_t>& out, int maxBytes) {
 bool writeFileAtomic(const char* path, const uint8_t* bytes, int size) {
     std::string p = localPath(path);
     if (p.empty() || size < 0 || (size > 0 && !bytes)) return false;
-    std::string folder = ".";
-    std::string name = p;
-    size_t slash = p.rfind('/');
-    if (slash != std::string::npos) {
-        folder = slash == 0 ? "/" : p.substr(0, slash);
-        name = p.substr(slash + 1);
-    }
-    if (name.empty()) return false;
+    std::string folder, name;
+    if (!splitPath(p, folder, name)) return false;
     std::wstring wideFolder = widePath(folder), wideTarget = widePath(p);
     DWORD folderAttributes = attributesOf(wideFolder);
     if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -156,14 +162,8 @@ bool readFileBytes(const char* path, std::vector<uint8_t>& out, int maxBytes) {
 bool writeFileAtomic(const char* path, const uint8_t* bytes, int size) {
     std::string p = localPath(path);
     if (p.empty() || size < 0 || (size > 0 && !bytes)) return false;
-    std::string folder = ".";
-    std::string name = p;
-    size_t slash = p.rfind('/');
-    if (slash != std::string::npos) {
-        folder = slash == 0 ? "/" : p.substr(0, slash);
-        name = p.substr(slash + 1);
-    }
-    if (name.empty()) return false;
+    std::string folder, name;
+    if (!splitPath(p, folder, name)) return false;
 
     struct stat folderStat {};
     if (::stat(folder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) return false;
