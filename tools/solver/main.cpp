@@ -222,6 +222,12 @@ int solveOne(const CliOptions& o, const StageSource& source, ControllerKind kind
         std::printf("%s %s: %s %s (%lld states, %.2f s)\n", source.stem.c_str(), kindName,
                     r.exhausted ? "UNSOLVABLE:" : "NOT SOLVED:", r.error.c_str(), (long long)r.states,
                     r.seconds);
+        // The bound may cut off ways into walls, so "unsolvable" holds only for the ways it allows.
+        if (r.exhausted && options.bound && options.wallsSolid)
+            std::printf(
+                "%s %s: the bound takes walls as solid; --through-walls or --exhaustive also try ways "
+                "into them\n",
+                source.stem.c_str(), kindName);
         return 1;
     }
     const int timeMs = r.frames * 16;
