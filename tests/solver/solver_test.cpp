@@ -186,6 +186,16 @@ TEST(Solver, UnsolvableStagesAreReportedWithinTheFrameLimit) {
     EXPECT_FALSE(walled.solved);
     EXPECT_TRUE(walled.exhausted);
     EXPECT_LT(walled.states, 10);
+    // Out of states frame by frame, the held-input rounds then try all of theirs: that is no
+    // verdict on the stage, and the message must not read as one.
+    SolveOptions few;
+    few.frameLimit = 40;
+    few.maxStates = 2000;
+    few.escalate = true;
+    const SolveResult gaveUp = solveStage(stageFile("sealed"), KeyboardPad, 20, 100000, few);
+    EXPECT_FALSE(gaveUp.solved);
+    EXPECT_FALSE(gaveUp.exhausted);
+    EXPECT_NE(gaveUp.error.find("gave up"), std::string::npos) << gaveUp.error;
     const SolveResult noGoal = solve(bytesOf(" s   \nBBBBB\n"), KeyboardPad, 60);
     EXPECT_FALSE(noGoal.solved);
     EXPECT_NE(noGoal.error.find("no goal"), std::string::npos);

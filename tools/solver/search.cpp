@@ -1073,6 +1073,10 @@ SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind ki
         r.exhausted = false;
         total = r;
     }
+    // A held-input round that tried all its ways says nothing about frame-by-frame input.
+    total.error =
+        "no way found: the frame-by-frame search gave up at its share of the states, and the rounds "
+        "holding inputs for 2 to 8 frames found none";
     return total;
 }
 
