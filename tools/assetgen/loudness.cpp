@@ -83,6 +83,16 @@ double loudnessOf(const std::vector<float>& stereo, size_t first, size_t frames)
     return lufs((sums[last] - sums[first]) / double(last - first));
 }
 
+double loudestMoment(const std::vector<float>& stereo) {
+    std::vector<double> sums = powerSums(stereo);
+    size_t frames = sums.size() - 1, window = size_t(0.4 * rate);
+    if (frames <= window) return lufs(frames ? sums[frames] / double(frames) : 0);
+    double best = 0;
+    for (double p : blockPowers(sums, window, size_t(0.01 * rate)))
+        best = std::max(best, p);
+    return lufs(best);
+}
+
 double integratedLoudness(const std::vector<float>& stereo) {
     std::vector<double> kept = gated(blockPowers(powerSums(stereo), size_t(0.4 * rate), size_t(0.1 * rate)), 10);
     double sum = 0;

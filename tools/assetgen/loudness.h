@@ -7,6 +7,9 @@
 
 // K-weighted loudness of `frames` frames starting at `first`; -inf for silence.
 double loudnessOf(const std::vector<float>& stereo, size_t first, size_t frames);
+// Loudness of the loudest 400 ms (10 ms apart), or of the whole signal when it is shorter: how loud a
+// short sound effect is heard.
+double loudestMoment(const std::vector<float>& stereo);
 // Gated integrated loudness over the whole signal (400 ms blocks, 100 ms apart).
 double integratedLoudness(const std::vector<float>& stereo);
 // Spread between the 10th and 95th percentile of the gated 3 s short-term loudness, 100 ms apart.
