@@ -383,7 +383,9 @@ void snare(Loop& loop, size_t at, double gain, double pan, uint32_t seed) {
         band += k * high;
         double v = (0.7 * band + 0.4 * std::sin(twoPi * 185 * t)) * std::exp(-t * 22) * gain;
         if (i > size_t(0.18 * audioRate) - 64) v *= (size_t(0.18 * audioRate) - i) / 64.0;
-        loop.add(at + i, v * panLeft(pan), v * panRight(pan));
+        // The right side a little late: a wide drum rather than a point.
+        loop.add(at + i, v * panLeft(pan), 0);
+        loop.add(at + i + size_t(0.004 * audioRate), 0, v * panRight(pan));
     }
 }
 
@@ -616,7 +618,7 @@ std::vector<float> composeTrack(const std::string& name) {
             if (st.kick[s] != '.' && !rest) kick(low, at, (st.kick[s] == 'x' ? 0.55 : 0.3) * drums);
             if ((st.snare[s] != '.' && !rest) || (fill && s >= 12))
                 snare(loop, at, (st.snare[s] == 'x' || fill ? 0.35 : 0.18) * drums, -0.15, seed++);
-            if (st.hat[s] != '.') hat(loop, at, (st.hat[s] == 'x' ? 0.2 : 0.12) * drums, 0.45, seed++);
+            if (st.hat[s] != '.') hat(loop, at, (st.hat[s] == 'x' ? 0.2 : 0.12) * drums, 0.6, seed++);
         }
     }
     // Echo: circular taps, so the loop stays seamless.
