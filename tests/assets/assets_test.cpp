@@ -49,7 +49,8 @@ uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
 }
 
 // Stereo sine of `seconds` at `amplitude`; the right side may start a quarter turn on.
-std::vector<float> sine(double freq, double amplitude, double seconds, double phase = 0, double rightTurn = 0) {
+std::vector<float> sine(double freq, double amplitude, double seconds, double phase = 0,
+                        double rightTurn = 0) {
     size_t frames = size_t(seconds * 44100);
     std::vector<float> out(frames * 2);
     for (size_t i = 0; i < frames; ++i) {

@@ -94,7 +94,8 @@ double loudestMoment(const std::vector<float>& stereo) {
 }
 
 double integratedLoudness(const std::vector<float>& stereo) {
-    std::vector<double> kept = gated(blockPowers(powerSums(stereo), size_t(0.4 * rate), size_t(0.1 * rate)), 10);
+    std::vector<double> kept =
+        gated(blockPowers(powerSums(stereo), size_t(0.4 * rate), size_t(0.1 * rate)), 10);
     double sum = 0;
     for (double p : kept)
         sum += p;
@@ -102,7 +103,8 @@ double integratedLoudness(const std::vector<float>& stereo) {
 }
 
 double loudnessRange(const std::vector<float>& stereo) {
-    std::vector<double> kept = gated(blockPowers(powerSums(stereo), size_t(3 * rate), size_t(0.1 * rate)), 20);
+    std::vector<double> kept =
+        gated(blockPowers(powerSums(stereo), size_t(3 * rate), size_t(0.1 * rate)), 20);
     if (kept.size() < 2) return 0;
     std::sort(kept.begin(), kept.end());
     auto percentile = [&](double f) { return kept[size_t(std::lround(f * double(kept.size() - 1)))]; };
@@ -128,7 +130,8 @@ double truePeakDb(const std::vector<float>& stereo) {
     double peak = samplePeak;
     for (int c = 0; c < 2; ++c)
         for (size_t i = 0; i + 1 < frames; ++i) {
-            if (std::max(std::abs(stereo[2 * i + c]), std::abs(stereo[2 * i + 2 + c])) < samplePeak * 0.5) continue;
+            if (std::max(std::abs(stereo[2 * i + c]), std::abs(stereo[2 * i + 2 + c])) < samplePeak * 0.5)
+                continue;
             // Points between frame i and i + 1.
             for (int phase = 1; phase < factor; ++phase) {
                 double v = 0;
@@ -164,7 +167,8 @@ double loudnessJump(const std::vector<float>& stereo, size_t at, double seconds)
     // The span before `at`, with a second ahead of it to settle the filters, then the span after it.
     size_t frames = stereo.size() / 2;
     if (frames == 0) return 0;
-    size_t span = std::min(size_t(seconds * rate), frames / 2), settle = std::min(size_t(rate), frames - span);
+    size_t span = std::min(size_t(seconds * rate), frames / 2),
+           settle = std::min(size_t(rate), frames - span);
     std::vector<float> joined;
     joined.reserve(2 * (settle + 2 * span));
     for (size_t k = 0; k < settle + 2 * span; ++k) {

@@ -40,8 +40,8 @@ bool printSoundFigures(const std::string& assetDir, std::string& error) {
                         f.correlation, loudnessRange(pcm), integratedLoudness(pcm), truePeakDb(pcm),
                         loudnessJump(pcm, 0, 3), loudnessJump(pcm, 0, 0.4), inner[0], inner[1]);
         } else
-            std::printf("%-20s %8.4f %6s %6s %7.1f %7.1f\n", e.name, dc, "", "",
-                        loudestMoment(pcm), truePeakDb(pcm));
+            std::printf("%-20s %8.4f %6s %6s %7.1f %7.1f\n", e.name, dc, "", "", loudestMoment(pcm),
+                        truePeakDb(pcm));
     }
     stopAudioCheck();
     return ok;

@@ -204,8 +204,8 @@ std::vector<Note> composeMelody(const Style& st) {
         Rand vary{st.seed * 77 + uint64_t(section)};
         current = motif.empty() ? 2 : motif.back().degree + shift;
         for (int b = 4; b < 7; ++b) {
-            auto bar =
-                melodyBar(st, b == 4 && section % 2 == 1 ? local : vary, base + b, chords[b], current, false, false);
+            auto bar = melodyBar(st, b == 4 && section % 2 == 1 ? local : vary, base + b, chords[b], current,
+                                 false, false);
             out.insert(out.end(), bar.begin(), bar.end());
         }
         // The last phrase keeps moving: the loop runs on into its start instead of stopping there.
