@@ -30,9 +30,10 @@ void kFilters(Biquad& shelf, Biquad& highPass) {
     highPass = {1, -2, 1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
 }
 
-// Running sums of the K-weighted power of both channels: sums[i] holds frames 0..i-1.
-std::vector<double> powerSums(const std::vector<float>& stereo) {
-    size_t frames = stereo.size() / 2;
+// Running sums of the K-weighted power of both channels over frames `first` to `last`: sums[i] holds
+// frames first..first+i-1.
+std::vector<double> powerSums(const std::vector<float>& stereo, size_t first, size_t last) {
+    size_t frames = last - first;
     Biquad shelf[2], highPass[2];
     for (int c = 0; c < 2; ++c)
         kFilters(shelf[c], highPass[c]);
@@ -40,12 +41,15 @@ std::vector<double> powerSums(const std::vector<float>& stereo) {
     for (size_t i = 0; i < frames; ++i) {
         double p = 0;
         for (int c = 0; c < 2; ++c) {
-            double y = highPass[c].run(shelf[c].run(stereo[2 * i + c]));
+            double y = highPass[c].run(shelf[c].run(stereo[2 * (first + i) + c]));
             p += y * y;
         }
         sums[i + 1] = sums[i] + p;
     }
     return sums;
+}
+std::vector<double> powerSums(const std::vector<float>& stereo) {
+    return powerSums(stereo, 0, stereo.size() / 2);
 }
 
 double lufs(double meanPower) {
@@ -77,10 +81,12 @@ std::vector<double> gated(const std::vector<double>& blocks, double relative) {
 } // namespace
 
 double loudnessOf(const std::vector<float>& stereo, size_t first, size_t frames) {
-    std::vector<double> sums = powerSums(stereo);
-    size_t last = std::min(first + frames, sums.size() - 1);
+    // The filters settle over the second before the span.
+    size_t total = stereo.size() / 2, last = std::min(first + frames, total);
     if (last <= first) return lufs(0);
-    return lufs((sums[last] - sums[first]) / double(last - first));
+    size_t settle = std::min(first, size_t(rate));
+    std::vector<double> sums = powerSums(stereo, first - settle, last);
+    return lufs((sums.back() - sums[settle]) / double(last - first));
 }
 
 double loudestMoment(const std::vector<float>& stereo) {
