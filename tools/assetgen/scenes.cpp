@@ -156,25 +156,40 @@ Canvas meadowMorning() {
     return c;
 }
 
-// The title's scene: the meadow at dusk, deep enough in colour for white menu text over it.
-Canvas duskMeadow() {
+// The title's night: the menu pages write over nearly all of it, so the sky stays deep and even
+// (grey and blue-grey menu texts must read on it) and only the edges the pages leave free carry
+// light: bright stars and the moon at the top right, a low dark meadow along the bottom.
+Canvas titleNight() {
     Canvas c = makeCanvas(W, H);
-    sky(c, rgb(28, 34, 92), rgb(96, 70, 140), rgb(250, 160, 110));
-    stars(c, 160, 161, 200, 0.8);
-    glowDisc(c, 92, 58, 18, rgb(255, 250, 225), rgb(220, 210, 255, 90), 70);
-    clouds(c, 162, 200, 320, rgb(255, 150, 130, 150), 0.35, 200, 24);
-    ridge(c, 163, 350, 60, 240, 4, rgb(80, 70, 120), 0.1);
-    ridge(c, 164, 395, 40, 200, 4, rgb(46, 96, 70), 0.35);
-    ridge(c, 165, 440, 26, 150, 3, rgb(36, 80, 52), 0.35);
-    Rng rng{166};
-    for (int i = 0; i < 5; ++i)
-        roundTree(c, 40 + i * 140 + rng.range(-20, 20), 420 + rng.range(0, 20), 56, rgb(30, 70, 50),
-                  rgb(50, 40, 40));
-    for (int i = 0; i < 40; ++i) {
-        // Fireflies.
-        double x = rng.range(0, W), y = rng.range(330, H - 10);
-        glowDisc(c, x, y, 1.2, rgb(255, 250, 170), rgb(255, 240, 120, 70), 6);
+    sky(c, rgb(4, 5, 18), rgb(7, 8, 26), rgb(11, 10, 32));
+    Rng rng{161};
+    for (int i = 0; i < 260; ++i) {
+        int x = rng.range(0, W - 1), y = rng.range(0, 440);
+        bool free = (x >= 456 && y < 108) || x >= 612;
+        double b = free ? 0.4 + 0.6 * rng.unit() : 0.06 + 0.06 * rng.unit();
+        putPixel(c, x, y, mixColor(pixelAt(c, x, y), rgb(230, 230, 255), b));
     }
+    // A faint milky band over the top, dim enough for the set names and kept from under the header.
+    for (int y = 0; y < 125; ++y)
+        for (int x = 0; x < W; ++x) {
+            double d = ((x - 640) * 0.18 + (y - 10)) / 34.0;
+            double a = std::exp(-d * d) * fractalNoise(x / 60.0, y / 40.0, 162, 4) * 0.55 *
+                       smoothstep(125, 95, y) *
+                       std::max(smoothstep(24, 44, y), smoothstep(440, 490, x));
+            if (a > 0) blendPixel(c, x, y, rgb(52, 50, 104), a);
+        }
+    glowDisc(c, 474, 22, 0, rgb(0, 0, 0, 0), rgb(190, 200, 255, 60), 40);
+    coverCrescent(c, 474, 22, 11, 480, 17, 10, rgb(255, 246, 214));
+    // Dark hills with a few trees: the bottom reads as land without adding light under the rows.
+    ridge(c, 163, 448, 30, 220, 3, rgb(14, 18, 40), 0.2);
+    ridge(c, 164, 466, 12, 120, 3, rgb(12, 26, 34), 0.2);
+    for (int i = 0; i < 5; ++i) // clear of the key legend in the bottom left corner
+        roundTree(c, 300 + i * 80 + rng.range(-16, 16), 462 + rng.range(0, 8), 40 + rng.range(0, 12),
+                  rgb(12, 30, 34), rgb(16, 18, 26));
+    // The meadow's edge under every text, the grass lit only at the very bottom.
+    for (int x = 0; x < W; ++x)
+        for (int y = 473; y < H; ++y)
+            putPixel(c, x, y, mixColor(rgb(24, 56, 40), rgb(14, 34, 26), (y - 473) / 7.0));
     return c;
 }
 
@@ -465,7 +480,7 @@ Canvas drawBackground(const std::string& which) {
     else if (which == "9")
         c = deepSpace();
     else if (which == "title")
-        c = duskMeadow();
+        c = titleNight();
     if (c.width) flattenOnto(c, rgb(0, 0, 0));
     cache[which] = c;
     return c;

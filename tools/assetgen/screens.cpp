@@ -41,27 +41,35 @@ TextStyle style(int size, Rgba colour, bool bold = false, Rgba edge = {0, 0, 0, 
 const Rgba white = rgb(255, 255, 255), ink = rgb(16, 18, 40), yellow = rgb(255, 240, 120);
 } // namespace
 
+// Every menu page draws this picture and writes over all of it but the top right, the right edge
+// and the bottom: the name, the cat and the jewel live there, and the key legend in the bottom left
+// corner, below the lowest rows of every page.
 Canvas drawTitleScreen() {
     Canvas c = drawBackground("title");
-    // Calmer and darker at the left, where the menu rows stand over a dark band.
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 200; ++x)
-            blendPixel(c, x, y, rgb(16, 20, 50), 0.4 * (1 - x / 200.0));
-    // The name, large, with a thick edge and a warm gradient.
-    TextStyle name = style(120, rgb(255, 252, 230), true, rgb(70, 30, 20), 7);
+    // The name, large, with a thick edge and a warm gradient, right of the longest header texts.
+    TextStyle name = style(80, rgb(255, 252, 230), true, rgb(70, 30, 20), 5);
     name.gradientBottom = rgb(255, 170, 60);
-    name.size = fitTextSize("ころりん", name, 420, 150, 130);
-    drawTextInkCentred(c, 410, 130, "ころりん", name);
-    TextStyle sub = style(20, white, true, rgb(40, 30, 60), 2);
-    drawTextInkCentred(c, 410, 215, "ネコと ほうせきの ステージ", sub);
-    // The cat on the hill beside the glowing jewel, large and crisp.
-    blitScaled(c, catCell(2), 300, 268, 6);
-    Canvas gem = drawGem(0);
-    for (int r = 64; r > 0; r -= 4)
-        fillCircle(c, 520, 340, r, rgb(200, 230, 255, 16));
-    blitScaled(c, gem, 472, 292, 4);
-    Canvas goal = drawGoalSheet();
-    blitScaled(c, cellOf(goal, 0, 96, 24, 32), 472, 280, 4);
+    name.size = fitTextSize("ころりん", name, 180, 66, 80);
+    drawTextInkCentred(c, 546, 72, "ころりん", name);
+    // The cat sits on the name's last letter.
+    blitScaled(c, catCell(6), 598, 4, 2);
+    // The jewel on the right edge, glowing, with its shine.
+    for (int r = 28; r > 0; r -= 4)
+        fillCircle(c, 614, 214, r, rgb(200, 230, 255, 14));
+    blitScaled(c, drawGem(0), 590, 190, 2);
+    blitScaled(c, cellOf(drawGoalSheet(), 0, 96, 24, 32), 590, 182, 2);
+    // The keys, for a player who has not seen the how-to-play pages yet.
+    fillRoundRect(c, 4, 445, 222, 27, 5, rgb(26, 30, 64));
+    fillRoundRect(c, 5, 446, 220, 25, 4, rgb(12, 14, 36));
+    TextStyle key = style(11, rgb(255, 236, 130), true), what = style(11, rgb(190, 200, 230));
+    auto legend = [&](int x, int y, std::initializer_list<std::pair<const char*, bool>> parts) {
+        for (const auto& [text, isKey] : parts) {
+            drawText(c, x, y, text, isKey ? key : what);
+            x += textAdvance(text, isKey ? key : what);
+        }
+    };
+    legend(10, 445, {{"決定 ", false}, {"Z / Enter", true}, {"　キャンセル ", false}, {"X", true}});
+    legend(10, 457, {{"ポーズ ", false}, {"Esc", true}, {"　えらぶ ", false}, {"↑ ↓ ← →", true}});
     flattenOnto(c, rgb(0, 0, 0));
     return c;
 }
