@@ -139,10 +139,10 @@ Canvas meadowMorning() {
     glowDisc(c, 120, 120, 34, rgb(255, 250, 220), rgb(255, 240, 170, 160), 150);
     clouds(c, 11, 30, 230, rgb(255, 255, 255, 230), 0.42, 160, 60);
     ridge(c, 12, 330, 90, 240, 4, rgb(120, 170, 190), 0.1);
-    ridge(c, 13, 380, 60, 200, 4, rgb(100, 180, 90), 0.25);
+    ridge(c, 13, 356, 36, 200, 4, rgb(100, 180, 90), 0.25);
     // The lowest band is a lake, not grass: a pit between the grassy ground cells shows water.
-    for (int y = 418; y < H; ++y) {
-        Rgba water = mixColor(rgb(90, 170, 225), rgb(24, 60, 140), (y - 418) / double(H - 418));
+    for (int y = 376; y < H; ++y) {
+        Rgba water = mixColor(rgb(90, 170, 225), rgb(24, 60, 140), (y - 376) / double(H - 376));
         for (int x = 0; x < W; ++x) {
             bool shimmer = std::sin(x * 0.09 + y * 1.7) > 0.93 && hashUnit(x / 9, y, 14) < 0.5;
             putPixel(c, x, y, shimmer ? mixColor(water, rgb(230, 245, 255), 0.6) : water);
@@ -150,7 +150,7 @@ Canvas meadowMorning() {
     }
     Rng rng{15};
     for (int i = 0; i < 260; ++i) {
-        int x = rng.range(0, W - 1), y = rng.range(392, 416);
+        int x = rng.range(0, W - 1), y = rng.range(352, 374);
         if (pixelAt(c, x, y).g < 120) continue;
         Rgba petal = rng.unit() < 0.5   ? rgb(255, 255, 255)
                      : rng.unit() < 0.5 ? rgb(255, 230, 90)
@@ -158,7 +158,7 @@ Canvas meadowMorning() {
         putPixel(c, x, y, petal);
     }
     for (int i = 0; i < 6; ++i)
-        roundTree(c, 60 + i * 110 + rng.range(-20, 20), 404 + rng.range(0, 10), 60, rgb(60, 140, 60),
+        roundTree(c, 60 + i * 110 + rng.range(-20, 20), 366 + rng.range(0, 8), 56, rgb(60, 140, 60),
                   rgb(110, 80, 50));
     return c;
 }

@@ -344,9 +344,11 @@ Canvas drawGem(int kind) {
                        {'m', rgb(40, 130, 240)},
                        {'d', rgb(20, 60, 170)}});
     } else if (kind == 1) {
-        // A round ruby seen from above, its table low in the box: the stage number's mark is drawn
-        // at y = -10, and the lower 14 rows alone must still read as a gem.
+        // A round ruby seen from above, low in its box: the stage number's mark is drawn at y = -10,
+        // and the lower 14 rows alone must still show the gem with its table.
         const std::vector<std::string> ruby = {
+            "........................", //
+            "........................", //
             "........................", //
             "........................", //
             "........................", //
@@ -369,8 +371,6 @@ Canvas drawGem(int kind) {
             ".....kmmmmddddddddk.....", //
             "......kkdddddddddk......", //
             "........kkkkkkkk........", //
-            "........................", //
-            "........................", //
         };
         drawPixelGrid(c, 0, 0, ruby,
                       {{'k', rgb(80, 10, 24)},
