@@ -126,7 +126,8 @@ Ground groundOf(const TextBox& t, const Screen& black, const Screen& white, cons
     g.y2 = top;
     for (int y = top; y <= bottom; ++y)
         for (int x = g.x1; x <= g.x2; ++x)
-            if (open[size_t(x)] >= 0.05 && covered(x, y, 0.6)) g.y1 = std::min(g.y1, y), g.y2 = std::max(g.y2, y);
+            if (open[size_t(x)] >= 0.05 && covered(x, y, 0.6))
+                g.y1 = std::min(g.y1, y), g.y2 = std::max(g.y2, y);
     std::vector<double> lum;
     for (int y = std::max(0, g.y1 - 2); y <= std::min(479, g.y2 + 2); ++y)
         for (int x = std::max(1, g.x1 - 2); x <= std::min(638, g.x2 + 2); ++x) {
@@ -390,13 +391,15 @@ TEST_F(MenuReadability, EveryTextStandsOnCalmDarkEnoughGround) {
     for (size_t i = 0; i < list.size(); ++i)
         for (const TextBox& t : list[i].texts) {
             Ground g = groundOf(t, black[i], white[i], real[i]);
-            SCOPED_TRACE(list[i].name + ", text at (" + std::to_string(t.x) + ", " + std::to_string(t.y) + ")");
+            SCOPED_TRACE(list[i].name + ", text at (" + std::to_string(t.x) + ", " + std::to_string(t.y) +
+                         ")");
             EXPECT_TRUE(g.found) << "the page drew nothing there";
             if (!g.visible) continue; // the page's own band or box covers the picture there
             Ground best = groundOf(t, black[i], white[i], black[i]);
             double text = luminance(t.colour);
             // Where the page's own band caps the contrast, the picture may cost a twentieth of it.
-            double want = std::min(t.dim ? DimContrast : NormalContrast, 0.95 * contrast(text, best.brightTenth));
+            double want =
+                std::min(t.dim ? DimContrast : NormalContrast, 0.95 * contrast(text, best.brightTenth));
             EXPECT_GE(contrast(text, g.brightTenth), want)
                 << "box (" << g.x1 << ", " << g.y1 << ")-(" << g.x2 << ", " << g.y2 << "), brightest tenth "
                 << g.brightTenth;

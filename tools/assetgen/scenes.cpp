@@ -181,8 +181,7 @@ Canvas titleNight() {
         for (int x = 0; x < W; ++x) {
             double d = ((x - 640) * 0.18 + (y - 10)) / 34.0;
             double a = std::exp(-d * d) * fractalNoise(x / 60.0, y / 40.0, 162, 4) * 0.55 *
-                       smoothstep(125, 95, y) *
-                       std::max(smoothstep(24, 44, y), smoothstep(440, 490, x));
+                       smoothstep(125, 95, y) * std::max(smoothstep(24, 44, y), smoothstep(440, 490, x));
             if (a > 0) blendPixel(c, x, y, rgb(52, 50, 104), a);
         }
     glowDisc(c, 474, 22, 0, rgb(0, 0, 0, 0), rgb(190, 200, 255, 60), 40);

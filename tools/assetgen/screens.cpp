@@ -189,8 +189,10 @@ Canvas drawTutorial(int page) {
         padButton(c, rx + 150, ry + 25, 8, rgb(120, 120, 130), "+");
         padButton(c, rx + 204, ry + 25, 11, rgb(120, 120, 130), "1");
         padButton(c, rx + 238, ry + 25, 11, rgb(120, 120, 130), "2");
-        drawText(c, 330, 294, "十字キー：いどう　2：ジャンプ　＋：ポーズ", style(14, rgb(200, 220, 255), false, ink, 1));
-        drawText(c, 330, 314, "1：アクション　B（うら側）：チャージ", style(14, rgb(200, 220, 255), false, ink, 1));
+        drawText(c, 330, 294, "十字キー：いどう　2：ジャンプ　＋：ポーズ",
+                 style(14, rgb(200, 220, 255), false, ink, 1));
+        drawText(c, 330, 314, "1：アクション　B（うら側）：チャージ",
+                 style(14, rgb(200, 220, 255), false, ink, 1));
 
         drawText(c, 40, 346, "メニューでは ジャンプ・ポーズで決定、アクションでキャンセル。", body);
         drawText(c, 40, 374, "キーとボタンの割り当ては「オプション」で変えられます。", note);
@@ -205,8 +207,8 @@ Canvas drawTutorial(int page) {
     drawText(c, 390, 94, "Wiiリモコン", headingStyle);
     const char* names[4] = {"フリップリング", "ターンリング", "ジャンプチャージ", "ダッシュチャージ"};
     const char* pad[4] = {"アクション（X / B）", "なにも起きない", "なにも起きない", "なにも起きない"};
-    const char* remote[4] = {"1 ＋ ひねる：上下反転", "1 ＋ かたむける：90 度回転", "1 ＋ B ＋ 上にふる：ハイジャンプ",
-                             "1 ＋ B ＋ つき出す：ダッシュ"};
+    const char* remote[4] = {"1 ＋ ひねる：上下反転", "1 ＋ かたむける：90 度回転",
+                             "1 ＋ B ＋ 上にふる：ハイジャンプ", "1 ＋ B ＋ つき出す：ダッシュ"};
     for (int i = 0; i < 4; ++i) {
         int y = 116 + i * 38;
         fillRect(c, 34, y - 4, 572, 1, rgb(255, 255, 255, 50));
