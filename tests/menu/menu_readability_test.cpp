@@ -10,8 +10,6 @@
 // page's own band already limits it.
 #include "menu_support.h"
 
-#include "platform/graphics.h"
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
