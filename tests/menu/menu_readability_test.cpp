@@ -65,13 +65,16 @@ Screen grab() {
     return s;
 }
 
-// How much of the picture shows at a pixel, 0 (covered by the page) to 1.
-double visibility(const Screen& black, const Screen& white, int x, int y) {
-    uint32_t a = black[size_t(y) * 640 + size_t(x)], b = white[size_t(y) * 640 + size_t(x)];
-    int d = 0;
-    for (int shift : {16, 8, 0})
-        d = std::max(d, int(b >> shift & 255) - int(a >> shift & 255));
-    return d / 255.0;
+// How much of the picture shows at each pixel, 0 (covered by the page) to 1.
+std::vector<double> visibility(const Screen& black, const Screen& white) {
+    std::vector<double> v(black.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        int d = 0;
+        for (int shift : {16, 8, 0})
+            d = std::max(d, int(white[i] >> shift & 255) - int(black[i] >> shift & 255));
+        v[i] = d / 255.0;
+    }
+    return v;
 }
 
 struct Ground {
@@ -87,16 +90,16 @@ double percentile(std::vector<double> v, double p) {
 }
 
 // The box of the text starting at (x, y), and the luminance of `shot` on the picture behind it.
-Ground groundOf(const TextBox& t, const Screen& black, const Screen& white, const Screen& shot) {
+Ground groundOf(const TextBox& t, const std::vector<double>& shows, const Screen& shot) {
     Ground g;
     int top = std::max(0, t.y - 2), bottom = std::min(479, t.y + t.size * 3 / 2 + 2);
     // How much of the picture shows in each column around the text, away from its ink.
     std::vector<double> open(640, 0.0);
     for (int x = 0; x < 640; ++x)
         for (int y = top; y <= bottom; ++y)
-            open[size_t(x)] = std::max(open[size_t(x)], visibility(black, white, x, y));
+            open[size_t(x)] = std::max(open[size_t(x)], shows[size_t(y) * 640 + size_t(x)]);
     auto covered = [&](int x, int y, double share) {
-        return visibility(black, white, x, y) < share * open[size_t(x)];
+        return shows[size_t(y) * 640 + size_t(x)] < share * open[size_t(x)];
     };
     // Columns from the text's left edge on, until a gap wider than a full-width space. Where the
     // page covers the picture wholly (its bands and boxes) no ink can be told apart.
@@ -385,14 +388,15 @@ TEST_F(MenuReadability, EveryTextStandsOnCalmDarkEnoughGround) {
     paintPictures(0xffffff);
     std::vector<Screen> white = drawAll(list);
 
-    for (size_t i = 0; i < list.size(); ++i)
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::vector<double> shows = visibility(black[i], white[i]);
         for (const TextBox& t : list[i].texts) {
-            Ground g = groundOf(t, black[i], white[i], real[i]);
+            Ground g = groundOf(t, shows, real[i]);
             SCOPED_TRACE(list[i].name + ", text at (" + std::to_string(t.x) + ", " + std::to_string(t.y) +
                          ")");
             EXPECT_TRUE(g.found) << "the page drew nothing there";
             if (!g.visible) continue; // the page's own band or box covers the picture there
-            Ground best = groundOf(t, black[i], white[i], black[i]);
+            Ground best = groundOf(t, shows, black[i]);
             double text = luminance(t.colour);
             // Where the page's own band caps the contrast, the picture may cost a twentieth of it.
             double want =
@@ -403,6 +407,7 @@ TEST_F(MenuReadability, EveryTextStandsOnCalmDarkEnoughGround) {
             EXPECT_LE(g.spread, best.spread + CalmSpread)
                 << "box (" << g.x1 << ", " << g.y1 << ")-(" << g.x2 << ", " << g.y2 << ")";
         }
+    }
 }
 
 } // namespace
