@@ -81,6 +81,9 @@ void menuDecide(TitleMenu& menu);
 void menuCancel(TitleMenu& menu);
 // pressed: F3 or the remote's minus button went down this frame.
 void toggleReplayMode(TitleMenu& menu, bool pressed);
+// Window becomes full screen or full screen a window, in the save and live; the menu's pictures are
+// made again for the new screen. The options' window row and the F11 key both come here.
+void switchWindowMode(TitleMenu& menu);
 // code: the lowest key or pad button down this frame, as the input step reports it (0 = none).
 void captureStep(TitleMenu& menu, int code);
 void returnFromPlay(TitleMenu& menu, bool endingDue);
