@@ -4,6 +4,7 @@
 // no physical device is read: only SDL's virtual joysticks, which tests attach.
 #include "platform/devices.h"
 
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/platform_sdl.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -290,6 +292,34 @@ uint32_t joystickWord(SDL_Joystick* j) {
     return word;
 }
 
+// A community mapping file holds about 2000 lines. SDL's insert takes longer the more mappings it
+// holds (100 000 take minutes), so a file far beyond that is cut, and one of another kind (a FIFO, a
+// folder) or of absurd size is not read at all.
+constexpr int64_t MaxMappingFileBytes = 4 << 20;
+constexpr int MaxMappingLines = 5000;
+
+void addMappingFile() {
+    std::vector<uint8_t> bytes;
+    if (!readWholeFileWithin("gamecontrollerdb.txt", bytes, MaxMappingFileBytes)) return;
+    // Up to the last line SDL is given: comments and blank lines do not count.
+    size_t end = 0;
+    int lines = 0;
+    for (size_t start = 0; start < bytes.size() && lines < MaxMappingLines; start = end) {
+        size_t feed = start;
+        while (feed < bytes.size() && bytes[feed] != '\n')
+            ++feed;
+        end = feed < bytes.size() ? feed + 1 : feed;
+        size_t first = start;
+        while (first < feed && (bytes[first] == ' ' || bytes[first] == '\t' || bytes[first] == '\r'))
+            ++first;
+        if (first < feed && bytes[first] != '#') ++lines;
+    }
+    if (end == 0) return;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(end));
+    if (rw && SDL_GameControllerAddMappingsFromRW(rw, 1) < 0)
+        std::fprintf(stderr, "platform: gamecontrollerdb.txt: %s\n", SDL_GetError());
+}
+
 } // namespace
 
 void startDevices() {
@@ -305,11 +335,7 @@ void startDevices() {
         return;
     }
     devicesStarted = true;
-    if (FILE* f = std::fopen("gamecontrollerdb.txt", "rb")) {
-        std::fclose(f);
-        if (SDL_GameControllerAddMappingsFromFile("gamecontrollerdb.txt") < 0)
-            std::fprintf(stderr, "platform: gamecontrollerdb.txt: %s\n", SDL_GetError());
-    }
+    addMappingFile();
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
         openPad(i);
 }
