@@ -119,7 +119,8 @@ PictureKind measuredKind(const std::vector<uint8_t>& bytes) {
     static const uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     const uint8_t* b = bytes.data();
     if (bytes.size() >= 24 && std::memcmp(b, pngSignature, 8) == 0 && std::memcmp(b + 12, "IHDR", 4) == 0)
-        return saneImageSize(bigEndian32(b + 16), bigEndian32(b + 20)) ? PictureKind::Png : PictureKind::Refused;
+        return saneImageSize(bigEndian32(b + 16), bigEndian32(b + 20)) ? PictureKind::Png
+                                                                       : PictureKind::Refused;
     if (bytes.size() >= 26 && b[0] == 'B' && b[1] == 'M') {
         uint32_t width, height;
         if (littleEndian32(b + 14) == 12) { // the old OS/2 header: 16-bit sizes
