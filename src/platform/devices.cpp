@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -292,27 +293,35 @@ uint32_t joystickWord(SDL_Joystick* j) {
     return word;
 }
 
-// A community mapping file holds about 2000 lines. SDL's insert takes longer the more mappings it
-// holds (100 000 take minutes), so a file far beyond that is cut, and one of another kind (a FIFO, a
-// folder) or of absurd size is not read at all.
+// A community mapping file holds about 2000 lines for all systems together. SDL's insert takes longer
+// the more mappings it holds (100 000 take minutes), so the file is cut after this many mappings for
+// this system, and one of another kind (a FIFO, a folder) or of absurd size is not read at all.
 constexpr int64_t MaxMappingFileBytes = 4 << 20;
-constexpr int MaxMappingLines = 5000;
+constexpr int MaxMappings = 3000;
+
+// A line SDL takes as a mapping here: not a comment, and for this system or for any.
+bool isMappingHere(const char* line, size_t length, const std::string& platformField) {
+    size_t first = 0;
+    while (first < length && (line[first] == ' ' || line[first] == '\t' || line[first] == '\r'))
+        ++first;
+    if (first == length || line[first] == '#') return false;
+    const std::string text(line + first, length - first);
+    return text.find("platform:") == std::string::npos || text.find(platformField) != std::string::npos;
+}
 
 void addMappingFile() {
     std::vector<uint8_t> bytes;
     if (!readWholeFileWithin("gamecontrollerdb.txt", bytes, MaxMappingFileBytes)) return;
-    // Up to the last line SDL is given: comments and blank lines do not count.
+    const std::string platformField = std::string("platform:") + SDL_GetPlatform();
     size_t end = 0;
-    int lines = 0;
-    for (size_t start = 0; start < bytes.size() && lines < MaxMappingLines; start = end) {
+    int mappings = 0;
+    for (size_t start = 0; start < bytes.size() && mappings < MaxMappings; start = end) {
         size_t feed = start;
         while (feed < bytes.size() && bytes[feed] != '\n')
             ++feed;
         end = feed < bytes.size() ? feed + 1 : feed;
-        size_t first = start;
-        while (first < feed && (bytes[first] == ' ' || bytes[first] == '\t' || bytes[first] == '\r'))
-            ++first;
-        if (first < feed && bytes[first] != '#') ++lines;
+        if (isMappingHere(reinterpret_cast<const char*>(bytes.data()) + start, feed - start, platformField))
+            ++mappings;
     }
     if (end == 0) return;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(end));

@@ -443,14 +443,20 @@ TEST(AssetFiles, StageFilesBeyondAnyRealStageGiveTheEmptyMapAndItsRules) {
 TEST(MappingFiles, AMappingFileFarBeyondARealOneIsCutOrRefusedAndTheStartStaysQuick) {
     // A real community file has about 2 000 lines; SDL takes minutes for 100 000 distinct mappings.
     struct Case {
+        int otherSystems; // lines for another system first, which SDL leaves out here
         int mappings;
         bool read; // false: refused by its size, nothing added
-    } cases[] = {{50000, true}, {100000, false}};
+    } cases[] = {{0, 50000, true}, {0, 100000, false}, {20000, 10, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mappings);
+        SCOPED_TRACE(std::to_string(c.otherSystems) + " + " + std::to_string(c.mappings));
         TempWorkDir dir;
         std::string text = "# hostile\n";
         char line[200];
+        for (int i = 0; i < c.otherSystems; ++i) {
+            std::snprintf(line, sizeof line, "030000ff%08x%016x,Pad %d,a:b0,b:b1,platform:Windows,\n",
+                          unsigned(i), 0u, i);
+            text += line;
+        }
         for (int i = 0; i < c.mappings; ++i) {
             std::snprintf(line, sizeof line, "03000000%08x%016x,Pad %d,a:b0,b:b1,x:b2,y:b3,platform:Linux,\n",
                           unsigned(i), 0u, i);
@@ -472,7 +478,7 @@ TEST(MappingFiles, AMappingFileFarBeyondARealOneIsCutOrRefusedAndTheStartStaysQu
             shutdownLibrary();
             if (!c.read) return added == 0 ? ChildOk : 2;
             if (!firstIn) return 3;
-            return added <= 5000 ? ChildOk : 4;
+            return added <= 3000 ? ChildOk : 4;
         });
         EXPECT_EQ(code, ChildOk) << "1 no start, 2 an oversized file was read, 3 the file's first mapping is "
                                     "missing, 4 the mappings were not cut";
