@@ -67,7 +67,7 @@ ReplayLog* readReplay(int stage) {
     if (!readFileBytes(path, bytes, ReplayFileSize)) return nullptr;
     // The words a fresh log holds are zero, which reads the same in either byte order.
     ReplayLog* log = createReplayLog(0, 0);
-    std::memcpy(static_cast<void*>(log), bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(static_cast<void*>(log), bytes.data(), bytes.size());
     swapWordsOnBigEndian(*log);
     return log;
 }
