@@ -199,8 +199,7 @@ OpenResult openArchiveFile(const char* path, const char* key, zip_t*& zip, std::
     }
     uint8_t header[kHeaderSize];
     uint64_t fileSize = static_cast<uint64_t>(size);
-    if (fileSize < kHeaderSize + kEndRecordSize ||
-        std::fread(header, 1, kHeaderSize, f) != kHeaderSize) {
+    if (fileSize < kHeaderSize + kEndRecordSize || std::fread(header, 1, kHeaderSize, f) != kHeaderSize) {
         std::fclose(f);
         error = std::string(path) + ": archive is cut short";
         return OpenResult::Failed;

@@ -266,7 +266,7 @@ TEST(TimeAttackSearch, NextClearedPlayableStageWithinTheSet) {
         {TimeAttack, KeyboardPad, 154, {125, 140, 154}, {}, 125, "154 wraps to set 7's first stage"},
         {TimeAttack, KeyboardPad, 152, {125, 152, 154}, {}, 154, "152 goes on to 154"},
         {TimeAttack, Remote, 153, {125, 153, 154}, {}, 125, "the remote passes over keyboard-only 154"},
-        {TimeAttackReplay, KeyboardPad, 153, {125, 153, 154}, {125, 153, 154}, 154, "a replay of 153, then 154"},
+        {TimeAttackReplay, KeyboardPad, 153, {125, 153, 154}, {125, 153, 154}, 154, "replays: 154 after 153"},
     };
     for (const Case& c : cases) {
         TempWorkDir dir;
