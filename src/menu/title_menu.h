@@ -56,6 +56,11 @@ struct TitleMenu {
     int32_t bigFont;
     SaveData* save;
     uint8_t replayMode;
+    // Which stages of group replayMarksGroup have a replay file: looked up once per change of the
+    // list, not on every drawn frame. replayMarksValid 0: not looked up since the last change.
+    uint8_t replayMarksValid;
+    int32_t replayMarksGroup;
+    uint8_t replayMarks[200];
 };
 
 constexpr const char* TitleMusic = "tpabj\\05_velmor-wma.mp3";
@@ -79,6 +84,9 @@ void groupLeft(TitleMenu& menu);
 void groupRight(TitleMenu& menu);
 void menuDecide(TitleMenu& menu);
 void menuCancel(TitleMenu& menu);
+// True when the stage of the current group has a replay file, as looked up since the list last
+// changed (the list's colours; a decide press looks at the file itself).
+bool replayListed(TitleMenu& menu, int stage);
 // pressed: F3 or the remote's minus button went down this frame.
 void toggleReplayMode(TitleMenu& menu, bool pressed);
 // Window becomes full screen or full screen a window, in the save and live; the menu's pictures are

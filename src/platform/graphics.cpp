@@ -285,7 +285,7 @@ bool pngSize(const std::vector<uint8_t>& bytes, int* width, int* height) {
                uint32_t(bytes[at + 3]);
     };
     uint32_t w = word(16), h = word(20);
-    if (w == 0 || h == 0 || w > 16384 || h > 16384) return false;
+    if (!saneImageSize(w, h)) return false;
     *width = int(w);
     *height = int(h);
     return true;
@@ -336,7 +336,8 @@ SharedTexture* loadShared(const char* assetPath) {
         shared->textureBytes = size_t(width) * size_t(height) * 4;
         shared->job = startDecode(&shared->fileBytes);
     } else {
-        // Not a PNG: decoded now, so that a file that is no picture gives no handle.
+        // Not a PNG of a size we take: decoded now (a BMP) or refused, so that a file that is no
+        // picture gives no handle.
         DecodedPixels pixels = decodePixels(bytes);
         shared->fileBytes = std::move(bytes);
         if (pixels.pixels) {
