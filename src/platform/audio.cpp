@@ -52,7 +52,7 @@ struct AudioState {
     std::vector<uint8_t> musicBytes;
     Mix_Music* music;
     std::string musicPath;
-    int volume = 255;
+    int volume = 255; // of the music now playing
     std::vector<KeptSound> kept;
     size_t keptBytes;
     uint64_t keepClock;
@@ -386,6 +386,9 @@ bool soundPlaying(int sound) {
 
 void playMusic(const char* assetPath) {
     stopMusic();
+    // A fade or a pause turned down the track before; a new one starts at full volume, also when
+    // its file is missing, so that the track after it is not left at an old volume either.
+    audio.volume = 255;
     if (!assetPath || !*assetPath) return;
     // The path is kept even when the file is missing: it is what the game asked for.
     audio.musicPath = assetPath;

@@ -331,9 +331,5 @@ void releaseEnding(EndingScene* e) {
     deleteImage(e->creditImage);
     deleteSound(e->meowSound);
     deleteSound(e->chimeSound);
-    // The closing fade leaves the music nearly silent, and the volume carries over to the next
-    // track: the ending's music stops with it and the title music that follows plays at full volume.
-    stopMusic();
-    setMusicVolume(255);
     delete e;
 }
