@@ -4,6 +4,7 @@
 
 #include "platform/archive.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/platform_sdl.h"
 
@@ -157,12 +158,6 @@ FrameRecorder rec;
 
 int clamp255(int v) {
     return v < 0 ? 0 : v > 255 ? 255 : v;
-}
-
-std::string localPath(const char* path) {
-    std::string p = path ? path : "";
-    std::replace(p.begin(), p.end(), '\\', '/');
-    return p;
 }
 
 // ---- images and handles ----
@@ -1470,10 +1465,16 @@ bool saveScreenPng(const char* path) {
     SDL_Surface* shot =
         SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!shot) return false;
-    bool ok = shot->pitch == ScreenWidth * 4 && readScreen(static_cast<uint32_t*>(shot->pixels)) &&
-              IMG_SavePNG(shot, localPath(path).c_str()) == 0;
+    // Encoded in memory first (room for the pixels unpacked twice over, more than any PNG of them
+    // takes), then written with every write checked: a full disk gives no cut PNG and no success.
+    std::vector<uint8_t> png(size_t(ScreenWidth) * ScreenHeight * 4 * 2 + 65536);
+    SDL_RWops* rw = SDL_RWFromMem(png.data(), int(png.size()));
+    bool ok = rw && shot->pitch == ScreenWidth * 4 && readScreen(static_cast<uint32_t*>(shot->pixels)) &&
+              IMG_SavePNG_RW(shot, rw, 0) == 0;
+    Sint64 size = rw ? SDL_RWtell(rw) : -1;
+    if (rw) SDL_RWclose(rw);
     SDL_FreeSurface(shot);
-    return ok;
+    return ok && size > 0 && writeFileAtomic(path, png.data(), int(size));
 }
 
 const char* rendererName() {

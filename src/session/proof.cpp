@@ -1,6 +1,9 @@
 // Proofs: the text form, the input rules of one frame, and the playback on a real session.
 #include "session/proof.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,9 +36,6 @@ const ButtonLetter buttonLetters[] = {
     {InRight, 'R'}, {InLeft, 'L'}, {InJump, 'J'}, {InAction, 'A'}, {InModifier, 'M'},
 };
 
-// A playback never runs longer than this many frames, whatever the proof says.
-constexpr int MaxPlaybackFrames = 200000;
-
 bool parseFrameWord(const std::string& word, uint16_t& input) {
     input = 0;
     size_t i = 0;
@@ -66,12 +66,25 @@ bool parseFrameWord(const std::string& word, uint16_t& input) {
     return true;
 }
 
-bool parseInt(const std::string& s, long& value) {
+// A decimal number within [lo, hi]; digits beyond the range are refused, never wrapped.
+bool parseInt(const std::string& s, long& value, long lo = LONG_MIN, long hi = LONG_MAX) {
     if (s.empty()) return false;
     char* end = nullptr;
+    errno = 0;
     value = std::strtol(s.c_str(), &end, 10);
-    return end && *end == '\0';
+    return end && *end == '\0' && errno != ERANGE && value >= lo && value <= hi;
 }
+
+struct HeaderRange {
+    const char* word;
+    long lo, hi;
+};
+constexpr HeaderRange headerRanges[] = {
+    {"stage", -1, StageCount - 1},
+    {"frames", 0, MaxProofFrames},
+    {"time", INT32_MIN, INT32_MAX},
+    {"border", INT32_MIN, INT32_MAX},
+};
 
 } // namespace
 
@@ -158,8 +171,12 @@ bool parseProof(const std::string& text, Proof& proof, std::string& error) {
                 return false;
             }
         } else if (first == "stage" || first == "frames" || first == "time" || first == "border") {
-            if (!parseInt(second, value)) {
-                error = "line " + std::to_string(lineNumber) + ": '" + first + "' needs a number";
+            const HeaderRange* range = headerRanges;
+            while (first != range->word)
+                ++range;
+            if (!parseInt(second, value, range->lo, range->hi)) {
+                error = "line " + std::to_string(lineNumber) + ": '" + first + "' needs a number from " +
+                        std::to_string(range->lo) + " to " + std::to_string(range->hi);
                 return false;
             }
             if (first == "stage") proof.stage = int32_t(value);
@@ -168,11 +185,11 @@ bool parseProof(const std::string& text, Proof& proof, std::string& error) {
             if (first == "border") proof.borderMs = int32_t(value);
         } else if (parseInt(first, value)) {
             uint16_t input = 0;
-            if (value < 1 || value > MaxPlaybackFrames || second.empty() || !parseFrameWord(second, input)) {
+            if (value < 1 || value > MaxProofFrames || second.empty() || !parseFrameWord(second, input)) {
                 error = "line " + std::to_string(lineNumber) + ": bad frame run '" + line + "'";
                 return false;
             }
-            if (proof.frames.size() + size_t(value) > size_t(MaxPlaybackFrames)) {
+            if (proof.frames.size() + size_t(value) > size_t(MaxProofFrames)) {
                 error = "line " + std::to_string(lineNumber) + ": too many frames";
                 return false;
             }
@@ -290,7 +307,7 @@ ProofRun playProof(const Proof& proof, int stage, bool keepPath, bool finishRun)
     step.kind = proof.kind;
     step.rumbleFrames = -1;
     size_t next = 0;
-    for (int guard = 0; guard < MaxPlaybackFrames + 1000; ++guard) {
+    for (int guard = 0; guard < MaxProofFrames + 1000; ++guard) {
         StageMap& map = *session->map;
         const bool running = !map.readyPhase && !map.ended;
         if (running) {

@@ -184,6 +184,7 @@ int main(int argc, char** argv) {
 
     long frame = 0;
     bool stop = false;
+    bool shotFailed = false;
     while (!stop && frame < limit) {
         size_t post = next;
         while (post < commands.size() && commands[post].frame == frame) {
@@ -197,9 +198,10 @@ int main(int argc, char** argv) {
             const ScriptCommand& c = commands[next];
             if (c.op == ScriptOp::Dump)
                 printDump(*app, frame);
-            else if (c.op == ScriptOp::Shot && !saveScreenPng(c.file.c_str()))
+            else if (c.op == ScriptOp::Shot && !saveScreenPng(c.file.c_str())) {
                 std::fprintf(stderr, "korin-headless: line %d: cannot write %s\n", c.line, c.file.c_str());
-            else if (c.op == ScriptOp::End)
+                shotFailed = true;
+            } else if (c.op == ScriptOp::End)
                 stop = true;
         }
         ++frame;
@@ -208,5 +210,7 @@ int main(int argc, char** argv) {
     int framesRun = app->frameCounter;
     int code = releaseGameApp(app);
     std::printf("frames=%d exit=%d\n", framesRun, code);
+    // A script whose screenshots are missing did not do its job, whatever the game's own exit.
+    if (shotFailed && code == 0) return 1;
     return code & 0xff;
 }

@@ -67,6 +67,12 @@ int32_t replayInputs(const std::vector<uint8_t>& stageBytes, ControllerKind kind
 // "frames N"; a line that starts with "keyboard" or "remote" counts for that kind only; '#' starts a
 // comment. Sets the waypoints (in order) and the options named. False with a message on a bad line.
 bool parseHints(const std::string& text, ControllerKind kind, SolveOptions& options, std::string& error);
+// Sets one of those options ("hold", "weight", "max-states", "frames") from its text, as the hints
+// and the command line give it. False with the allowed range in error when the text is not a number
+// of that range (never a value wrapped or cut to fit).
+bool setSolveOption(const std::string& name, const std::string& text, SolveOptions& options, std::string& error);
+// A whole number from lo to hi (decimal, or as a float such as 2e7). False for anything else.
+bool parseWholeNumber(const std::string& text, int64_t lo, int64_t hi, int64_t& value);
 
 // The whole file as bytes (stage files, proofs). False when it cannot be read.
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
