@@ -356,9 +356,12 @@ bool readLooseFile(const std::string& path, std::vector<uint8_t>& out, std::stri
     switch (openRegularFile(path.c_str(), int64_t(kMaxEntryBytes), f, size)) {
     case FileOpen::Opened:
         break;
-    case FileOpen::TooLarge:
-        error = path + " is bigger than the " + std::to_string(kMaxEntryBytes >> 20) + " MiB an asset may have";
+    case FileOpen::TooLarge: {
+        std::error_code ec;
+        error = path + " has " + std::to_string(fs::file_size(path, ec)) + " bytes, more than the " +
+                std::to_string(kMaxEntryBytes >> 20) + " MiB an asset may have";
         return false;
+    }
     case FileOpen::Missing:
     case FileOpen::NotRegular:
         error = "cannot read " + path + ": not a file";
