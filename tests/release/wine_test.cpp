@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The cross build folder, and the Wine that runs its programs with a prefix of its own inside it,
-// made once (under a lock: the tests run in parallel).
+// made once (under a lock: the tests run in parallel). The game on a display has a prefix of its
+// own: Wine's desktop process keeps the display of the first program of its prefix, which for the
+// headless runs is none.
 struct WineSetup {
     std::string dir;
     std::string environment; // WINEPREFIX and the switches Wine runs with here
@@ -33,33 +35,40 @@ struct WineSetup {
     std::string missing;
 };
 
-const WineSetup& wineSetup() {
-    static WineSetup s = [] {
-        WineSetup w;
-        const char* dir = std::getenv("KORIN_WINDOWS_BUILD");
-        w.dir = dir && *dir ? dir : sourceDir() + "/build-win";
-        for (const char* file : {"korin.exe", "korin-headless.exe", "korin-pack.exe", "SDL2.dll", "tpabj.dat"}) {
-            if (!fs::exists(w.dir + "/" + file)) {
-                w.missing = "no Windows build in " + w.dir + " (make windows builds it)";
-                return w;
-            }
-        }
-        CommandResult wine = runCommand("command -v wine64 || ls /usr/lib/wine/wine64");
-        if (wine.status != 0) {
-            w.missing = "no wine64 (scripts/install-deps.sh installs it)";
+WineSetup makeWineSetup(const std::string& prefixName) {
+    WineSetup w;
+    const char* dir = std::getenv("KORIN_WINDOWS_BUILD");
+    w.dir = dir && *dir ? dir : sourceDir() + "/build-win";
+    for (const char* file : {"korin.exe", "korin-headless.exe", "korin-pack.exe", "SDL2.dll", "tpabj.dat"}) {
+        if (!fs::exists(w.dir + "/" + file)) {
+            w.missing = "no Windows build in " + w.dir + " (make windows builds it)";
             return w;
         }
-        w.wine64 = wine.out.substr(0, wine.out.find('\n'));
-        std::string prefix = w.dir + "/wineprefix";
-        // No Mono or Gecko: the game needs neither, and Wine would offer to download them.
-        w.environment = "WINEPREFIX=" + shellQuoted(prefix) + " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='";
-        w.env = w.environment + " " + shellQuoted(w.wine64) + " ";
-        CommandResult boot = runCommand("flock " + shellQuoted(prefix + ".lock") + " sh -c " +
-                                        shellQuoted("test -f " + shellQuoted(prefix + "/system.reg") + " || " +
-                                                    w.env + "wineboot -i"));
-        if (boot.status != 0) w.missing = "wineboot failed: " + boot.out;
+    }
+    CommandResult wine = runCommand("command -v wine64 || ls /usr/lib/wine/wine64");
+    if (wine.status != 0) {
+        w.missing = "no wine64 (scripts/install-deps.sh installs it)";
         return w;
-    }();
+    }
+    w.wine64 = wine.out.substr(0, wine.out.find('\n'));
+    std::string prefix = w.dir + "/" + prefixName;
+    // No Mono or Gecko: the game needs neither, and Wine would offer to download them.
+    w.environment = "WINEPREFIX=" + shellQuoted(prefix) + " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='";
+    w.env = w.environment + " " + shellQuoted(w.wine64) + " ";
+    CommandResult boot = runCommand("flock " + shellQuoted(prefix + ".lock") + " sh -c " +
+                                    shellQuoted("test -f " + shellQuoted(prefix + "/system.reg") + " || " +
+                                                w.env + "wineboot -i"));
+    if (boot.status != 0) w.missing = "wineboot failed: " + boot.out;
+    return w;
+}
+
+const WineSetup& wineSetup() {
+    static WineSetup s = makeWineSetup("wineprefix");
+    return s;
+}
+
+const WineSetup& wineOnDisplay() {
+    static WineSetup s = makeWineSetup("wineprefix-display");
     return s;
 }
 
@@ -70,32 +79,6 @@ std::string withoutCarriageReturns(std::string s) {
     std::string out;
     for (char c : s)
         if (c != '\r') out += c;
-    return out;
-}
-
-// The keyboard inputs of a stored stage proof, from the stage's first running frame on.
-std::string proofInput(const std::string& proof, int frame) {
-    static const std::pair<char, const char*> keys[] = {{'R', "RIGHT"}, {'L', "LEFT"}, {'J', "Z"}, {'A', "X"}};
-    std::istringstream in(readFile(sourceDir() + "/assets/solutions/" + proof));
-    std::string out;
-    std::set<std::string> held;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        int frames = 0;
-        std::string what;
-        if (!(words >> frames >> what)) continue;
-        std::set<std::string> want;
-        for (const auto& [letter, key] : keys)
-            if (what.substr(0, what.find('+')).find(letter) != std::string::npos) want.insert(key);
-        for (const std::string& k : held)
-            if (!want.count(k)) out += std::to_string(frame) + " up " + k + "\n";
-        for (const std::string& k : want)
-            if (!held.count(k)) out += std::to_string(frame) + " down " + k + "\n";
-        held = want;
-        frame += frames;
-    }
-    for (const std::string& k : held)
-        out += std::to_string(frame) + " up " + k + "\n";
     return out;
 }
 
@@ -382,11 +365,11 @@ int screenColours(const std::string& xwd) {
 // from its title menu by keys (cancel puts the cursor on 終了, decide ends), once by closing the
 // window (Alt+F4, which Wine turns into the close message).
 TEST(WindowsBuild, GameOpensItsWindowAnswersKeysAndEndsWhenClosed) {
-    REQUIRE_WINE();
+    if (!wineOnDisplay().missing.empty()) GTEST_SKIP() << wineOnDisplay().missing;
     if (runCommand("command -v Xvfb && command -v xdotool").status != 0)
         GTEST_SKIP() << "no Xvfb or xdotool (scripts/install-deps.sh installs them)";
     TempWorkDir work;
-    std::string zip = wineSetup().dir + "/korin-windows-x64.zip";
+    std::string zip = wineOnDisplay().dir + "/korin-windows-x64.zip";
     if (!fs::exists(zip)) GTEST_SKIP() << "no " << zip << " (make windows makes it)";
     ASSERT_EQ(runCommand(shellQuoted(cmakeCommand()) + " -E tar xf " + shellQuoted(zip)).status, 0);
     fs::create_directories("fb");
@@ -429,7 +412,7 @@ done
 kill $xvfb
 wait $xvfb
 )");
-    CommandResult r = runCommand(wineSetup().environment + " WINE64=" + shellQuoted(wineSetup().wine64) +
+    CommandResult r = runCommand(wineOnDisplay().environment + " WINE64=" + shellQuoted(wineOnDisplay().wine64) +
                                  " sh window.sh");
     std::string log = r.out + "\ngame-keys.log:\n" + readFile("game-keys.log") + "\ngame-close.log:\n" +
                       readFile("game-close.log");
