@@ -21,8 +21,8 @@ std::string subsetFont() {
     return buildDir() + "/korin-font.otf";
 }
 
-#define REQUIRE_SUBSET()                                                                                      \
-    if (!fs::exists(subsetFont()))                                                                            \
+#define REQUIRE_SUBSET()                                                                                     \
+    if (!fs::exists(subsetFont()))                                                                           \
     GTEST_SKIP() << "no " << subsetFont() << " (it needs python3-fonttools and fonts-noto-cjk)"
 
 std::vector<uint32_t> codePoints(const std::string& utf8) {
@@ -60,7 +60,8 @@ TEST(FontSubset, HoldsEveryNameAndDescriptionOfTheCatalogue) {
     for (const std::string& text : texts) {
         for (uint32_t cp : codePoints(text)) {
             ++checked;
-            EXPECT_TRUE(TTF_GlyphIsProvided32(font, cp)) << "U+" << std::hex << cp << " of \"" << text << "\"";
+            EXPECT_TRUE(TTF_GlyphIsProvided32(font, cp))
+                << "U+" << std::hex << cp << " of \"" << text << "\"";
         }
     }
     EXPECT_GT(checked, 1000);

@@ -3,8 +3,8 @@
 #include "test_support.h"
 
 #include <cstdio>
-#include <set>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -62,7 +62,8 @@ bool pngSize(const std::string& bytes, int* width, int* height) {
 }
 
 std::string proofInput(const std::string& proof, int frame) {
-    static const std::pair<char, const char*> keys[] = {{'R', "RIGHT"}, {'L', "LEFT"}, {'J', "Z"}, {'A', "X"}};
+    static const std::pair<char, const char*> keys[] = {
+        {'R', "RIGHT"}, {'L', "LEFT"}, {'J', "Z"}, {'A', "X"}};
     std::istringstream in(readFile(sourceDir() + "/assets/solutions/" + proof));
     std::string out;
     std::set<std::string> held;
@@ -85,4 +86,3 @@ std::string proofInput(const std::string& proof, int frame) {
         out += std::to_string(frame) + " up " + k + "\n";
     return out;
 }
-

@@ -53,11 +53,12 @@ WineSetup makeWineSetup(const std::string& prefixName) {
     w.wine64 = wine.out.substr(0, wine.out.find('\n'));
     std::string prefix = w.dir + "/" + prefixName;
     // No Mono or Gecko: the game needs neither, and Wine would offer to download them.
-    w.environment = "WINEPREFIX=" + shellQuoted(prefix) + " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='";
+    w.environment =
+        "WINEPREFIX=" + shellQuoted(prefix) + " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='";
     w.env = w.environment + " " + shellQuoted(w.wine64) + " ";
-    CommandResult boot = runCommand("flock " + shellQuoted(prefix + ".lock") + " sh -c " +
-                                    shellQuoted("test -f " + shellQuoted(prefix + "/system.reg") + " || " +
-                                                w.env + "wineboot -i"));
+    CommandResult boot = runCommand(
+        "flock " + shellQuoted(prefix + ".lock") + " sh -c " +
+        shellQuoted("test -f " + shellQuoted(prefix + "/system.reg") + " || " + w.env + "wineboot -i"));
     if (boot.status != 0) w.missing = "wineboot failed: " + boot.out;
     return w;
 }
@@ -72,7 +73,7 @@ const WineSetup& wineOnDisplay() {
     return s;
 }
 
-#define REQUIRE_WINE()                                                                                        \
+#define REQUIRE_WINE()                                                                                       \
     if (!wineSetup().missing.empty()) GTEST_SKIP() << wineSetup().missing
 
 std::string withoutCarriageReturns(std::string s) {
@@ -117,12 +118,15 @@ std::vector<ScriptCase> scriptCases() {
         {"SetRun", setRun() + "660 end\n", {"run.png"}},
         // The record run writes replay8.dat; F3 then plays it back from the list.
         {"TimeAttackWithReplay",
-         setRun() + "660 tap X\n690 tap DOWN\n700 tap Z\n750 tap Z\n" + proofInput("stage8-keyboard.proof", 812) +
-             "1100 tap X\n1230 tap F3\n1240 tap Z\n1400 shot replay.png\n" + dumpsEvery(700, 1600, 9) + "1601 end\n",
+         setRun() + "660 tap X\n690 tap DOWN\n700 tap Z\n750 tap Z\n" +
+             proofInput("stage8-keyboard.proof", 812) +
+             "1100 tap X\n1230 tap F3\n1240 tap Z\n1400 shot replay.png\n" + dumpsEvery(700, 1600, 9) +
+             "1601 end\n",
          {"replay.png"}},
         // Held sideways the D-pad's Left is down in the menu; the cat runs on the remote's buttons.
         {"SimulatedRemote",
-         "0 remote connect\n90 remote tap LEFT\n100 remote tap TWO\n150 remote tap TWO\n220 remote down DOWN\n"
+         "0 remote connect\n90 remote tap LEFT\n100 remote tap TWO\n150 remote tap TWO\n220 remote down "
+         "DOWN\n"
          "230 remote accel 0.2 0 -1\n260 remote tap TWO 8\n300 remote accel -0.2 0 -1\n330 shot remote.png\n"
          "340 remote up DOWN\n" +
              dumpsEvery(80, 400, 4) + "401 end\n",
@@ -136,13 +140,14 @@ struct RunOutput {
 
 // Runs the headless runner on the script in DIR (made here, with the replay folder the game folder
 // has): the Linux build's, or the Windows one's under Wine with the bundled font beside it.
-RunOutput runHeadless(const std::string& dir, const std::string& script, bool windows, const std::string& env = "",
-                const std::string& archive = "") {
+RunOutput runHeadless(const std::string& dir, const std::string& script, bool windows,
+                      const std::string& env = "", const std::string& archive = "") {
     fs::create_directories(dir + "/replay");
     writeTextFile(dir + ".txt", script);
     std::string program = windows ? wineSetup().env + shellQuoted(wineSetup().dir + "/korin-headless.exe")
                                   : shellQuoted(buildDir() + "/korin-headless");
-    std::string archiveFile = archive.empty() ? (windows ? wineSetup().dir : buildDir()) + "/tpabj.dat" : archive;
+    std::string archiveFile =
+        archive.empty() ? (windows ? wineSetup().dir : buildDir()) + "/tpabj.dat" : archive;
     fs::copy_file(archiveFile, dir + "/tpabj.dat", fs::copy_options::overwrite_existing);
     runCommand(env + " " + program + " --dir " + dir + " --script " + dir + ".txt --archive " + dir +
                "/tpabj.dat >" + dir + ".out 2>" + dir + ".err");
@@ -166,8 +171,10 @@ PixelDifference comparePictures(const std::string& a, const std::string& b, int 
         d.sameSize = true;
         std::set<uint32_t> colours;
         for (int y = 0; y < sa->h; ++y) {
-            const auto* pa = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(sa->pixels) + y * sa->pitch);
-            const auto* pb = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(sb->pixels) + y * sb->pitch);
+            const auto* pa =
+                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(sa->pixels) + y * sa->pitch);
+            const auto* pb =
+                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(sb->pixels) + y * sb->pitch);
             for (int x = 0; x < sa->w; ++x) {
                 colours.insert(pa[x] & 0xFFFFFF);
                 int worst = 0;
@@ -192,7 +199,8 @@ std::vector<std::string> storedFiles(const std::string& dir) {
     std::vector<std::string> files;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
         std::string name = fs::relative(e.path(), dir).string();
-        if (e.is_regular_file() && e.path().extension() != ".png" && name != "tpabj.dat" && name != "korin-font.otf")
+        if (e.is_regular_file() && e.path().extension() != ".png" && name != "tpabj.dat" &&
+            name != "korin-font.otf")
             files.push_back(name);
     }
     std::sort(files.begin(), files.end());
@@ -222,8 +230,9 @@ TEST_P(HeadlessUnderWine, GivesTheLinuxDumpsFilesAndPictures) {
     for (const std::string& name : stored)
         EXPECT_EQ(readFile("windows/" + name), readFile("linux/" + name)) << name;
 
-    // Linux draws through OpenGL, Wine through SDL's software renderer, with the same face in full
-    // and cut down: edges of scaled and turned pictures and of glyphs may differ by a few levels.
+    // Linux draws through OpenGL, Wine through SDL's software renderer: the texts come out the same
+    // (the subset draws as the whole face does), but the edges of scaled and turned pictures are
+    // sampled differently, a few hundred to a few thousand pixels of a screen.
     for (const std::string& shot : c.shots) {
         PixelDifference d = comparePictures("linux/" + shot, "windows/" + shot, 48);
         ASSERT_TRUE(d.sameSize) << shot;
@@ -238,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(Scripts, HeadlessUnderWine, ::testing::ValuesIn(scriptC
 TEST(WindowsBuild, RunsWithoutFontSoundDeviceOrReadableArchive) {
     REQUIRE_WINE();
     TempWorkDir work;
-    const std::string script = "90 shot title.png\n100 tap Z\n150 tap Z\n300 shot play.png\n300 dump\n301 end\n";
+    const std::string script =
+        "90 shot title.png\n100 tap Z\n150 tap Z\n300 shot play.png\n300 dump\n301 end\n";
     // No font: no system face under Wine and no korin-font.otf in the folder. No audio device: Wine
     // here has no sound driver that opens.
     RunOutput bare = runHeadless("bare", script, true);
@@ -251,7 +261,8 @@ TEST(WindowsBuild, RunsWithoutFontSoundDeviceOrReadableArchive) {
                          shellQuoted(buildDir() + "/tpabj") + " other.dat")
                   .status,
               0);
-    RunOutput locked = runHeadless("locked", script, true, "SDL_AUDIODRIVER=dummy", fs::absolute("other.dat").string());
+    RunOutput locked =
+        runHeadless("locked", script, true, "SDL_AUDIODRIVER=dummy", fs::absolute("other.dat").string());
     EXPECT_NE(locked.out.find("exit=0"), std::string::npos) << locked.out << locked.err;
     SDL_Surface* shot = IMG_Load("locked/title.png");
     ASSERT_NE(shot, nullptr) << locked.err;
@@ -270,9 +281,11 @@ TEST(WindowsBuild, PackerGivesTheLinuxBytes) {
     REQUIRE_WINE();
     TempWorkDir work;
     const std::string assets = buildDir() + "/tpabj";
-    ASSERT_EQ(runCommand(shellQuoted(buildDir() + "/korin-pack") + " " + shellQuoted(assets) + " linux.dat").status, 0);
-    CommandResult packed = runCommand(wineSetup().env + shellQuoted(wineSetup().dir + "/korin-pack.exe") + " " +
-                                      shellQuoted(assets) + " windows.dat");
+    ASSERT_EQ(
+        runCommand(shellQuoted(buildDir() + "/korin-pack") + " " + shellQuoted(assets) + " linux.dat").status,
+        0);
+    CommandResult packed = runCommand(wineSetup().env + shellQuoted(wineSetup().dir + "/korin-pack.exe") +
+                                      " " + shellQuoted(assets) + " windows.dat");
     ASSERT_EQ(packed.status, 0) << packed.out;
     ASSERT_GT(fs::file_size("linux.dat"), 1000000u);
     EXPECT_TRUE(readFile("windows.dat") == readFile("linux.dat")) << "the packed archives differ";
@@ -336,9 +349,12 @@ TEST(WindowsBuild, ZipHoldsTheGameWhatItLoadsAndItsLicences) {
     std::string readme = readFile(top + "/README.txt");
     EXPECT_NE(readme.find("korin.exe をダブルクリック"), std::string::npos);
     EXPECT_NE(readme.find("double-click"), std::string::npos);
-    for (const char* licence : {"libsdl2", "libsdl2-image", "libsdl2-mixer", "libsdl2-ttf", "freetype", "zlib",
-                                "libzip", "libsodium", "hidapi", "mingw-w64-runtime", "gcc-runtime", "fonts-noto-cjk"})
-        EXPECT_GT(fs::exists(top + "/licences/" + licence + ".txt") ? fs::file_size(top + "/licences/" + licence + ".txt") : 0u,
+    for (const char* licence :
+         {"libsdl2", "libsdl2-image", "libsdl2-mixer", "libsdl2-ttf", "freetype", "zlib", "libzip",
+          "libsodium", "hidapi", "mingw-w64-runtime", "gcc-runtime", "fonts-noto-cjk"})
+        EXPECT_GT(fs::exists(top + "/licences/" + licence + ".txt")
+                      ? fs::file_size(top + "/licences/" + licence + ".txt")
+                      : 0u,
                   500u)
             << licence;
 }
@@ -412,13 +428,14 @@ done
 kill $xvfb
 wait $xvfb
 )");
-    CommandResult r = runCommand(wineOnDisplay().environment + " WINE64=" + shellQuoted(wineOnDisplay().wine64) +
-                                 " sh window.sh");
+    CommandResult r = runCommand(wineOnDisplay().environment +
+                                 " WINE64=" + shellQuoted(wineOnDisplay().wine64) + " sh window.sh");
     std::string log = r.out + "\ngame-keys.log:\n" + readFile("game-keys.log") + "\ngame-close.log:\n" +
                       readFile("game-close.log");
     for (const char* way : {"keys", "close"}) {
         SCOPED_TRACE(way);
-        ASSERT_EQ(r.out.find(std::string(way) + " window=\n"), std::string::npos) << log; // no window titled ころりん
+        ASSERT_EQ(r.out.find(std::string(way) + " window=\n"), std::string::npos)
+            << log; // no window titled ころりん
         EXPECT_GT(screenColours(std::string(way) + ".xwd"), 16) << "the screen shows no title: " << log;
         EXPECT_EQ(r.out.find(std::string(way) + " still running"), std::string::npos) << log;
         EXPECT_NE(r.out.find(std::string(way) + " exit=0\n"), std::string::npos) << log;
