@@ -230,9 +230,9 @@ TEST_P(HeadlessUnderWine, GivesTheLinuxDumpsFilesAndPictures) {
     for (const std::string& name : stored)
         EXPECT_EQ(readFile("windows/" + name), readFile("linux/" + name)) << name;
 
-    // Linux draws through OpenGL, Wine through SDL's software renderer: the texts come out the same
-    // (the subset draws as the whole face does), but the edges of scaled and turned pictures are
-    // sampled differently, a few hundred to a few thousand pixels of a screen.
+    // Linux draws through OpenGL, Wine through SDL's software renderer, which sample and blend what
+    // is scaled, turned or faded (the sliding menu rows among them) a little differently: a few
+    // hundred to a few thousand pixels of a screen differ.
     for (const std::string& shot : c.shots) {
         PixelDifference d = comparePictures("linux/" + shot, "windows/" + shot, 48);
         ASSERT_TRUE(d.sameSize) << shot;
