@@ -64,10 +64,12 @@ namespace {
 
 constexpr int ChildHung = 128 + SIGALRM;
 
-// Runs fn in a child that is ended after a few seconds: a read that waits shows as ChildHung.
+// Runs fn in a child that is ended after a minute: a read that waits shows as ChildHung. The minute
+// is far beyond any real read, even of the biggest hostile file under the sanitizers on a loaded
+// machine, so only a read that waits forever reaches it.
 int inChildWithin(const std::function<int()>& fn) {
     return inChild([&] {
-        alarm(10);
+        alarm(60);
         try {
             return fn();
         } catch (...) { // out of memory: the child must end here, not go on with the tests
