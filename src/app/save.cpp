@@ -22,8 +22,6 @@ SaveData defaultSave() {
     return save;
 }
 
-int32_t& saveWord(SaveData& save, int index) { return reinterpret_cast<int32_t*>(&save)[index]; }
-
 void loadSave(SaveData& save) {
     save = defaultSave();
     std::vector<uint8_t> bytes;
@@ -38,9 +36,8 @@ void loadSave(SaveData& save) {
 
 void storeSave(const SaveData& save) {
     uint8_t bytes[sizeof(SaveData)];
-    SaveData copy = save;
-    for (int i = 0; i < 500; ++i) {
-        uint32_t v = uint32_t(saveWord(copy, i));
+    for (int i = 0; i < SaveWordCount; ++i) {
+        uint32_t v = uint32_t(saveWord(save, i));
         bytes[i * 4] = uint8_t(v);
         bytes[i * 4 + 1] = uint8_t(v >> 8);
         bytes[i * 4 + 2] = uint8_t(v >> 16);

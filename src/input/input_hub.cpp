@@ -44,15 +44,15 @@ void destroyInputHub(InputHub* hub) {
 
 void applyAssignment(InputHub& hub, const SaveData& save) {
     if (hub.kind != KeyboardPad) return;
-    SaveData& words = const_cast<SaveData&>(save);
     if (hub.padNumber == 1) {
-        for (int i = 0; i < 7; ++i) hub.keyCodes[i] = saveWord(words, 1 + i);
+        for (int i = 0; i < 7; ++i)
+            hub.keyCodes[i] = saveWord(save, 1 + i);
     }
     // Row r of the joypad bits starts at word 5 + 3 r: row 1 is padJump, padAction, padPause.
     int row = 5 + 3 * hub.padNumber;
-    hub.padJumpBits = saveWord(words, row);
-    hub.padActionBits = saveWord(words, row + 1);
-    hub.padPauseBits = saveWord(words, row + 2);
+    hub.padJumpBits = saveWord(save, row);
+    hub.padActionBits = saveWord(save, row + 1);
+    hub.padPauseBits = saveWord(save, row + 2);
 }
 
 const LogicalButtons& readButtons(InputHub& hub) {

@@ -1,7 +1,7 @@
 // The input hub: turns the live controller (keyboard with joypad 1, or a Wii Remote) into the
 // frame's LogicalButtons and MotionCommands, and keeps the game's side of the remote link.
 #pragma once
-#include "app/save.h"
+#include "base/save_data.h"
 #include "input/input_types.h"
 
 struct WiiRemote;

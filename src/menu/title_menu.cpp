@@ -468,11 +468,6 @@ int entryControllerOf(const TitleMenu& menu, int entry) {
     return int(variantOf(stage));
 }
 
-int maxPointsOf(int set) {
-    static const int maxPoints[10] = {10, 9, 12, 12, 12, 12, 12, 17, 22, 12};
-    return set >= 0 && set <= 9 ? maxPoints[set] : 0;
-}
-
 int requiredPointsOf(const TitleMenu& menu) {
     return pointsToClear(menu.group);
 }

@@ -1,7 +1,7 @@
 // One play of the game, from the menu's start to the result screen: a set run, a time attack or
 // a time-attack replay.
 #pragma once
-#include "app/save.h"
+#include "base/save_data.h"
 
 #include <vector>
 
@@ -64,10 +64,6 @@ bool restartTimeAttack(PlaySession& session, bool decide);
 // A time-attack replay whose stage runs (neither in its ready display nor ended) feeds the input,
 // also without a log: the buttons then stay released.
 bool replayDrivesInput(const PlaySession& session);
-
-// Replays: stores the log of a record run in the replay file of the map's stage, replacing it whole.
-// Where the file cannot be written (no "replay" folder, a read-only file) the replay is lost silently.
-void writeReplay(PlaySession& session);
 
 // The result screen, once per frame in this order: its sounds, then its counter. stepResults is true
 // when the screen is done; confirm is decide in a set run and cancel in a time attack.

@@ -48,6 +48,10 @@ void recordFrame(ReplayLog& log, const LogicalButtons& buttons, const MotionComm
 // values. Past the frames the log holds (all 3750 while it is active, frameCount once it is full) every
 // button is released.
 void playFrame(ReplayLog& log, LogicalButtons& buttons, MotionCommands& motion);
+// Stores the log of a record run in the replay file of the stage, replacing it whole. Where the file
+// cannot be written (no "replay" folder, a read-only file) the replay is lost silently and the log
+// is left as it was.
+void writeReplay(ReplayLog& log, int stage);
 // The controller kind the log was recorded with; a kind other than keyboard or remote (a damaged
 // file) gives `fallback`.
 int replayControllerKind(const ReplayLog& log, int fallback);

@@ -1,4 +1,5 @@
 // The game's side of the Wii Remote link, against the simulated remote through the whole kit.
+#include "app/save.h"
 #include "input/input_hub.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "proof.h"
 #include "search.h"
-#include "session/proof.h"
 #include "test_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "atlas.h"
 #include "platform/archive.h"
-#include "session/proof.h"
+#include "proof.h"
 #include "session/replay_log.h"
 #include "stage/catalogue.h"
 

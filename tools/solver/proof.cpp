@@ -1,5 +1,5 @@
 // Proofs: the text form, the input rules of one frame, and the playback on a real session.
-#include "session/proof.h"
+#include "proof.h"
 
 #include <cstdio>
 #include <cstdlib>
