@@ -1,5 +1,6 @@
 #include "app/save.h"
 
+#include "platform/devices.h"
 #include "platform/files.h"
 
 #include <cstring>
@@ -8,13 +9,13 @@
 SaveData defaultSave() {
     SaveData save;
     std::memset(&save, 0, sizeof save);
-    save.keyUp = 200;
-    save.keyRight = 205;
-    save.keyDown = 208;
-    save.keyLeft = 203;
-    save.keyJump = 44;
-    save.keyAction = 45;
-    save.keyPause = 1;
+    save.keyUp = Scan::Up;
+    save.keyRight = Scan::Right;
+    save.keyDown = Scan::Down;
+    save.keyLeft = Scan::Left;
+    save.keyJump = Scan::Z;
+    save.keyAction = Scan::X;
+    save.keyPause = Scan::Escape;
     save.padJump = 0x10;
     save.padAction = 0x20;
     save.padPause = 0x1000;

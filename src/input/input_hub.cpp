@@ -9,8 +9,10 @@
 
 namespace {
 
-constexpr int KeyRShift = 54;
-constexpr int KeyEnter = 28;
+// A charge gesture is a shake beyond this acceleration, in tenths of g (whole tenths, truncated).
+constexpr int ShakeTenthsG = 10;
+// A ring gesture is a tilt beyond this angle, in whole degrees (truncated).
+constexpr int TiltDegrees = 30;
 
 int keyHeld(int32_t code) { return keyDown(code); } // codes outside 0..255 read as released
 
@@ -85,8 +87,8 @@ const LogicalButtons& readButtons(InputHub& hub) {
             b.jump += keyHeld(hub.keyCodes[4]);
             b.action += keyHeld(hub.keyCodes[5]);
             b.pause += keyHeld(hub.keyCodes[6]);
-            b.action += keyDown(KeyRShift);
-            b.jump += keyDown(KeyEnter);
+            b.action += keyDown(Scan::RShift);
+            b.jump += keyDown(Scan::Return);
         }
     }
     return b;
@@ -111,9 +113,9 @@ const MotionCommands& chargeGestures(InputHub& hub, bool enabled) {
     const WiiRemoteState& st = wiiState(hub.remote);
     int y10 = int(10.0f * st.accelY);
     int z10 = int(10.0f * st.accelZ);
-    if (z10 < -10) m.highJumpCmd = 30;
-    if (y10 > 10) m.dashRightCmd = 30;
-    if (y10 < -10) m.dashLeftCmd = 30;
+    if (z10 < -ShakeTenthsG) m.highJumpCmd = ChargeCommandStart;
+    if (y10 > ShakeTenthsG) m.dashRightCmd = ChargeCommandStart;
+    if (y10 < -ShakeTenthsG) m.dashLeftCmd = ChargeCommandStart;
     return m;
 }
 
@@ -124,12 +126,12 @@ const MotionCommands& ringGestures(InputHub& hub, bool enabled) {
     const WiiRemoteState& st = wiiState(hub.remote);
     int pitch = int(st.pitch);
     int roll = int(st.roll);
-    if (pitch > 30)
-        m.turnRightCmd = 50;
-    else if (pitch < -30)
-        m.turnLeftCmd = 50;
-    else if (roll > 30 || roll < -30)
-        m.flipCmd = 50;
+    if (pitch > TiltDegrees)
+        m.turnRightCmd = RingCommandStart;
+    else if (pitch < -TiltDegrees)
+        m.turnLeftCmd = RingCommandStart;
+    else if (roll > TiltDegrees || roll < -TiltDegrees)
+        m.flipCmd = RingCommandStart;
     return m;
 }
 

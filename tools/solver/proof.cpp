@@ -256,12 +256,12 @@ bool applyProofFrame(uint16_t input, ControllerKind kind, LogicalButtons& button
         const bool one = ring == StartTurnRight || ring == StartTurnLeft || ring == StartFlip;
         if (!idle || !buttons.action || buttons.modifier || !one) return false;
     }
-    if (charge & StartHighJump) motion.highJumpCmd = 30;
-    if (charge & StartDashRight) motion.dashRightCmd = 30;
-    if (charge & StartDashLeft) motion.dashLeftCmd = 30;
-    if (ring == StartTurnRight) motion.turnRightCmd = 50;
-    if (ring == StartTurnLeft) motion.turnLeftCmd = 50;
-    if (ring == StartFlip) motion.flipCmd = 50;
+    if (charge & StartHighJump) motion.highJumpCmd = ChargeCommandStart;
+    if (charge & StartDashRight) motion.dashRightCmd = ChargeCommandStart;
+    if (charge & StartDashLeft) motion.dashLeftCmd = ChargeCommandStart;
+    if (ring == StartTurnRight) motion.turnRightCmd = RingCommandStart;
+    if (ring == StartTurnLeft) motion.turnLeftCmd = RingCommandStart;
+    if (ring == StartFlip) motion.flipCmd = RingCommandStart;
     return true;
 }
 
