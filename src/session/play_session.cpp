@@ -253,7 +253,6 @@ StageMap* loadNextStage(PlaySession& session) {
 
 bool stepRun(PlaySession& session) {
     StageMap& map = *session.map;
-    if (!stepPhase(map)) return false;
 
     session.timeTotal += map.elapsedMs;
     if (map.elapsedMs <= map.borderTimeMs) {

@@ -56,8 +56,9 @@ StageMap* loadNextStage(PlaySession& session);
 // random stages here (drawnStages); a time attack also takes the record cell of the stage.
 int pickSetRunStage(PlaySession& session);
 int pickTimeAttackStage(PlaySession& session);
-// Once per playing frame, after the frame step: ends a finished stage and loads the next one.
-// True when the run is over and the result screen follows.
+// After a frame step whose stage finished (its end display ran out): counts the stage, stores a
+// time attack's record and replay, and loads the next stage. True when the run is over and the result
+// screen follows.
 bool stepRun(PlaySession& session);
 // On each result-screen frame of a time attack: a fresh press of decide plays the next stage.
 bool restartTimeAttack(PlaySession& session, bool decide);

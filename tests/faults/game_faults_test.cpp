@@ -356,7 +356,8 @@ TEST(StageFaults, StageFilesOfSeveralMegabytesLoadOrAreRefusedAndPlay) {
             session.save = &save;
             session.map = &map;
             PlayStep step{};
-            step.session = &session;
+            step.map = &map;
+            step.mode = session.mode;
             step.kind = kind;
             step.buttons.right = 1;
             // Play and draw a while; with the remote, turn the whole map and turn it over.

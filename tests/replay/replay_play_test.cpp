@@ -72,7 +72,9 @@ struct LibraryFixture : ::testing::Test {
         PlaySession* s = createSession(20, 0, KeyboardPad, save, true, false);
         ASSERT_NE(s->replay, nullptr);
         PlayStep step{};
-        step.session = s;
+        step.map = s->map;
+        step.mode = s->mode;
+        step.replay = s->replay;
         step.kind = KeyboardPad;
         int guard = 0;
         while (s->map->readyPhase && guard++ < 100)
@@ -80,14 +82,17 @@ struct LibraryFixture : ::testing::Test {
         for (int i = 0; i < runningFrames; ++i) {
             step.buttons = patternButtons(i);
             stepPlaying(step);
-            ASSERT_FALSE(step.runOver);
+            ASSERT_FALSE(step.stageFinished);
         }
         EXPECT_EQ(s->map->elapsedMs, 16 * runningFrames);
         s->map->ended = true; // the goal, as the pickup sets it
         step.buttons = patternButtons(1);
-        for (guard = 0; !step.runOver && guard < 20; ++guard)
+        bool runOver = false;
+        for (guard = 0; !runOver && guard < 20; ++guard) {
             stepPlaying(step);
-        EXPECT_TRUE(step.runOver);
+            runOver = step.stageFinished && stepRun(*s);
+        }
+        EXPECT_TRUE(runOver);
         EXPECT_EQ(save.stageRecord[20], 16 * runningFrames);
         destroySession(s);
     }

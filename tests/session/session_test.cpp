@@ -68,12 +68,18 @@ void writeStage(int stage) {
     writeTextFile(assetFile(stageFileName(stage)), "BBBBB\nBs GB\nBBBBB\n");
 }
 
-// Lets the end display of a finished stage run out on the next stepRun.
+// Lets the end display of a finished stage run out on the next frame.
 void finishStage(StageMap& map, int elapsedMs) {
     map.readyPhase = map.goPhase = false;
     map.ended = true;
     map.elapsedMs = elapsedMs;
     map.phaseCounter = map.recordSlot ? 5 : 100;
+}
+
+// The session's part of a playing frame, after the step: the stage's phases, then stepRun once they
+// say the stage is finished.
+bool endOfFrame(PlaySession& s) {
+    return stepPhase(*s.map) && stepRun(s);
 }
 
 } // namespace
@@ -277,7 +283,7 @@ TEST_F(LibraryFixture, FinishedStageGivesItsPointWithinTheBorderEqualityIncluded
         map.finalStage = true;
         finishStage(map, map.borderTimeMs + c.over);
         const int timeBefore = s->timeTotal;
-        EXPECT_TRUE(stepRun(*s));
+        EXPECT_TRUE(endOfFrame(*s));
         EXPECT_EQ(s->points, c.point ? 1 : 0) << c.mode << " " << c.over;
         EXPECT_EQ(fresh.stageCleared[stage], c.point ? 1 : 0);
         EXPECT_EQ(s->timeTotal, timeBefore + map.elapsedMs);
@@ -294,7 +300,7 @@ TEST_F(LibraryFixture, TimeAttackStoresOnlyABetterTime) {
         ASSERT_EQ(s->map->recordSlot, &save.stageRecord[20]);
         EXPECT_TRUE(s->map->finalStage); // a time attack ends after every stage
         finishStage(*s->map, elapsed);
-        EXPECT_TRUE(stepRun(*s));
+        EXPECT_TRUE(endOfFrame(*s));
         EXPECT_EQ(save.stageRecord[20], elapsed < 5000 ? elapsed : 5000) << elapsed;
         EXPECT_EQ(s->oldRecord, 5000);
         destroySession(s);
@@ -323,7 +329,7 @@ TEST_F(LibraryFixture, SetRunLoadsItsStagesOneAfterTheOther) {
         EXPECT_EQ(map.recordSlot, nullptr);
         EXPECT_TRUE(map.readyPhase);
         finishStage(map, 1000);
-        EXPECT_EQ(stepRun(*s), stage == 14);
+        EXPECT_EQ(endOfFrame(*s), stage == 14);
     }
     EXPECT_EQ(s->points, 7);
     EXPECT_EQ(s->timeTotal, 7000);
@@ -341,7 +347,7 @@ TEST_F(LibraryFixture, SetNineStagesGetTheSceneryAndAStageOverItsBorderEndsTheRu
     bool over = false;
     for (int frame = 0; frame < 200 && !over; ++frame) {
         tick(*s->map);
-        over = stepRun(*s);
+        over = endOfFrame(*s);
     }
     EXPECT_TRUE(over);
     EXPECT_EQ(s->points, 0);

@@ -2,16 +2,15 @@
 // rules; and the playback of a found way with the cat's path in the stage file's layout.
 #include "search_local.h"
 
-#include "app/save.h"
 #include "player/cat.h"
 #include "proof.h"
+#include "session/play_session.h"
 #include "stage/rotation.h"
 
 namespace solver {
 
 void setUpRig(Rig& rig, const std::vector<uint8_t>& bytes, ControllerKind kind, int stageNumber,
               int borderMs) {
-    rig.save = defaultSave();
     rig.recordCell = NoRecord;
     StageMap& map = rig.map;
     map.controllerKind = kind;
@@ -25,11 +24,9 @@ void setUpRig(Rig& rig, const std::vector<uint8_t>& bytes, ControllerKind kind, 
     parseStageBytes(map, bytes.data(), int64_t(bytes.size()));
     map.cat.items.reserve(64);
     map.finalStage = true;
-    rig.session.mode = TimeAttack;
-    rig.session.controllerKind = kind;
-    rig.session.save = &rig.save;
-    rig.session.map = &map;
-    rig.step.session = &rig.session;
+    rig.step.map = &map;
+    rig.step.mode = TimeAttack;
+    rig.step.replay = nullptr;
     rig.step.kind = kind;
     rig.step.rumbleFrames = -1;
     // The ready display, with nothing held, as in the game.
@@ -141,7 +138,7 @@ int32_t replayInputs(const std::vector<uint8_t>& stageBytes, ControllerKind kind
         followTurn(*tracker, map);
         if (path) path->push_back(pathPoint(*tracker, map));
         // A goal taken during the go banner ends the short time-attack end display at once.
-        if (map.ended || rig->step.runOver) {
+        if (map.ended || rig->step.stageFinished) {
             reached = int32_t(i + 1);
             break;
         }

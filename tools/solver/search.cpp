@@ -183,7 +183,7 @@ int stepChildren(Search& s, const QueueEntry& top, const uint64_t* nodeKey, int 
             applyProofFrame(input, s.kind, s.rig.step.buttons, s.rig.step.motion);
             stepPlaying(s.rig.step);
             s.steps += 1;
-            if (map.ended || s.rig.step.runOver) {
+            if (map.ended || s.rig.step.stageFinished) {
                 reached = true;
                 ++played;
                 break;

@@ -8,7 +8,6 @@
 #include "app/play_step.h"
 #include "base/save_data.h"
 #include "search.h"
-#include "session/play_session.h"
 #include "stage/stage_map.h"
 
 namespace solver {
@@ -19,10 +18,8 @@ constexpr int Margin = 10;
 constexpr int Centi = 100;
 constexpr int32_t Unreachable = INT32_MAX / 4;
 
-// The stage map, session and frame step the search drives; never moved once set up.
+// The stage map and frame step the search drives; never moved once set up.
 struct Rig {
-    SaveData save;
-    PlaySession session;
     StageMap map;
     PlayStep step;
     int32_t recordCell;
