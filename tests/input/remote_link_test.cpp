@@ -157,6 +157,15 @@ TEST_F(RemoteFixture, RingGesturesFollowTiltAndTwistOfAStillRemote) {
         {0.0f, 0.6f, 0.8f, 0, 50, 0},  // pitch about -37
         {0.6f, 0.0f, 0.8f, 0, 0, 50},  // roll about +37
         {0.0f, -0.6f, -0.8f, 50, 0, 0},
+        // Either side of the 30-degree threshold (the remote's counts read 28.6 and 31.8 degrees).
+        {0.0f, -0.4924f, 0.8704f, 0, 0, 0},  // pitch 28.6
+        {0.0f, -0.5299f, 0.8480f, 50, 0, 0}, // pitch 31.8
+        {0.0f, 0.4924f, 0.8704f, 0, 0, 0},   // pitch -28.6
+        {0.0f, 0.5299f, 0.8480f, 0, 50, 0},  // pitch -31.8
+        {0.4924f, 0.0f, 0.8704f, 0, 0, 0},   // roll 28.6
+        {0.5299f, 0.0f, 0.8480f, 0, 0, 50},  // roll 31.8
+        {-0.4924f, 0.0f, 0.8704f, 0, 0, 0},  // roll -28.6
+        {-0.5299f, 0.0f, 0.8480f, 0, 0, 50}, // roll -31.8
     };
     for (const Case& c : cases) {
         hub->motion = MotionCommands{};

@@ -291,8 +291,11 @@ TEST_F(LibraryFixture, FinishedStageGivesItsPointWithinTheBorderEqualityIncluded
     }
 }
 
-TEST_F(LibraryFixture, TimeAttackStoresOnlyABetterTime) {
+TEST_F(LibraryFixture, TimeAttackStoresOnlyABetterTimeAndOnlyItsReplay) {
+    std::filesystem::create_directory("replay");
+    const std::string oldReplay(size_t(ReplayFileSize), 'Z');
     for (int elapsed : {4000, 5000, 6000}) {
+        writeTextFile("replay/replay20.dat", oldReplay);
         save = defaultSave();
         save.stageCleared[20] = 1;
         save.stageRecord[20] = 5000;
@@ -303,6 +306,8 @@ TEST_F(LibraryFixture, TimeAttackStoresOnlyABetterTime) {
         EXPECT_TRUE(endOfFrame(*s));
         EXPECT_EQ(save.stageRecord[20], elapsed < 5000 ? elapsed : 5000) << elapsed;
         EXPECT_EQ(s->oldRecord, 5000);
+        // An equal time keeps the old record's replay as well.
+        EXPECT_EQ(readTextFile("replay/replay20.dat") == oldReplay, elapsed >= 5000) << elapsed;
         destroySession(s);
     }
 }

@@ -369,3 +369,43 @@ SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind ki
         "holding inputs for 2 to 8 frames found none";
     return total;
 }
+
+std::vector<int32_t> boundsAlong(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber,
+                                 int borderMs, const SolveOptions& options,
+                                 const std::vector<uint16_t>& inputs) {
+    Search* sp = new Search();
+    Search& s = *sp;
+    s.kind = kind;
+    s.options = options;
+    s.options.hold = 1;
+    setUpRig(s.rig, stageBytes, kind, stageNumber, borderMs);
+    std::vector<int32_t> bounds;
+    SolveResult unused{};
+    if (prepareSearch(s, unused)) {
+        const int kw = s.keyWords;
+        const size_t words = static_cast<size_t>(kw);
+        std::vector<uint64_t> key(words), next(words), zero(static_cast<size_t>(s.maskWords), 0);
+        bool changed = false;
+        capture(s, Core{}, zero.data(), 0, key.data(), changed);
+        // Each frame starts from the stored state, as in the search.
+        for (size_t i = 0;; ++i) {
+            const Core core = unpackCore(key.data());
+            bounds.push_back(heuristic(s, core, key.data() + 3));
+            if (i == inputs.size()) break;
+            reserveTable(s, 1);
+            bool isNew = false;
+            const uint32_t node = findOrAdd(s, key.data(), hashKey(key.data(), kw), isNew);
+            s.meta[node] = NodeMeta{-1, int32_t(i), 0, 0};
+            s.restoredNode = -1;
+            restore(s, node);
+            applyProofFrame(inputs[i], kind, s.rig.step.buttons, s.rig.step.motion);
+            stepPlaying(s.rig.step);
+            if (s.rig.map.ended || s.rig.step.stageFinished) break;
+            capture(s, core, key.data() + 3, core.waypoint, next.data(), changed);
+            key.swap(next);
+        }
+    }
+    releaseRig(s.rig);
+    delete sp;
+    return bounds;
+}
