@@ -1,5 +1,5 @@
-# The two set-up commands of the README: `make play` and `make check`.
-.PHONY: play check build deps
+# The set-up commands of the README: `make play`, `make check`, and `make test` for the quick tests.
+.PHONY: play check test build deps
 
 deps:
 	scripts/install-deps.sh
@@ -10,6 +10,10 @@ build: deps
 
 play: build
 	cd build && ./korin
+
+# The game's parts on their own, the include rules and the format check: a minute or less.
+test: build
+	ctest --preset default -L unit -j$$(nproc)
 
 # Every test of the default build, then the whole suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang), with a short run of each fuzz target and a short soak.

@@ -19,7 +19,8 @@ SaveData defaultSave() {
     save.padJump = 0x10;
     save.padAction = 0x20;
     save.padPause = 0x1000;
-    for (int32_t& record : save.stageRecord) record = NoRecord;
+    for (int32_t& record : save.stageRecord)
+        record = NoRecord;
     return save;
 }
 
@@ -31,7 +32,8 @@ void loadSave(SaveData& save) {
     int words = int(bytes.size()) / 4;
     for (int i = 0; i < words; ++i) {
         const uint8_t* b = &bytes[size_t(i) * 4];
-        saveWord(save, i) = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+        saveWord(save, i) =
+            int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
     }
 }
 

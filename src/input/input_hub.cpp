@@ -14,7 +14,9 @@ constexpr int ShakeTenthsG = 10;
 // A ring gesture is a tilt beyond this angle, in whole degrees (truncated).
 constexpr int TiltDegrees = 30;
 
-int keyHeld(int32_t code) { return keyDown(code); } // codes outside 0..255 read as released
+int keyHeld(int32_t code) {
+    return keyDown(code);
+} // codes outside 0..255 read as released
 
 } // namespace
 
@@ -149,7 +151,9 @@ int lowestPadButton(uint32_t s) {
     return int(s & 0x2000);
 }
 
-uint16_t remoteButtons(const InputHub& hub) { return hub.remote ? wiiState(hub.remote).buttons : 0; }
+uint16_t remoteButtons(const InputHub& hub) {
+    return hub.remote ? wiiState(hub.remote).buttons : 0;
+}
 
 // Remote link ---------------------------------------------------------------------------------
 
@@ -157,7 +161,8 @@ void connectRemote(InputHub& hub) {
     hub.kind = NoController;
     hub.stashedKind = NoController;
     bool connected = false;
-    for (int attempt = 0; attempt < 4 && !connected; ++attempt) connected = wiiConnect(hub.remote);
+    for (int attempt = 0; attempt < 4 && !connected; ++attempt)
+        connected = wiiConnect(hub.remote);
     if (!connected) {
         hub.kind = KeyboardPad;
         return;
@@ -222,4 +227,6 @@ void stopRumble(InputHub& hub) {
         wiiSetRumble(hub.remote, false);
 }
 
-uint32_t refreshRemote(InputHub& hub) { return hub.remote ? wiiRefresh(hub.remote) : 0; }
+uint32_t refreshRemote(InputHub& hub) {
+    return hub.remote ? wiiRefresh(hub.remote) : 0;
+}

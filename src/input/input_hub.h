@@ -11,7 +11,7 @@ struct InputHub {
     ControllerKind stashedKind; // the live kind while a replay drives the buttons, else 0
     LogicalButtons buttons;
     MotionCommands motion;
-    int32_t padNumber; // always 1
+    int32_t padNumber;   // always 1
     int32_t keyCodes[7]; // up, right, down, left, jump, action, pause
     int32_t padJumpBits, padActionBits, padPauseBits;
     int32_t rumbleTimer; // frames of rumble left, -1 idle

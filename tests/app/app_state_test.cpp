@@ -34,7 +34,8 @@ struct AppFixture : ::testing::Test {
     }
 
     void frames(int n) {
-        for (int i = 0; i < n; ++i) runFrame(*app);
+        for (int i = 0; i < n; ++i)
+            runFrame(*app);
     }
     // Runs frames until the state changes or the limit passes; returns the frames run.
     int framesUntilStateIs(AppState wanted, int limit) {
@@ -53,7 +54,9 @@ struct AppFixture : ::testing::Test {
     }
 };
 
-bool saveFileExists() { return std::filesystem::exists(SaveFileName); }
+bool saveFileExists() {
+    return std::filesystem::exists(SaveFileName);
+}
 
 } // namespace
 
@@ -237,8 +240,11 @@ TEST(FrameSkip, DrawsEveryKPlusFirstFrameAndGuardsOddValues) {
     struct Case {
         int skip;
         std::vector<int> drawn; // of frames 0..6
-    } cases[] = {{0, {0, 1, 2, 3, 4, 5, 6}}, {1, {0, 2, 4, 6}}, {2, {0, 3, 6}},
-                 {-1, {0, 1, 2, 3, 4, 5, 6}}, {3, {0, 1, 2, 3, 4, 5, 6}}};
+    } cases[] = {{0, {0, 1, 2, 3, 4, 5, 6}},
+                 {1, {0, 2, 4, 6}},
+                 {2, {0, 3, 6}},
+                 {-1, {0, 1, 2, 3, 4, 5, 6}},
+                 {3, {0, 1, 2, 3, 4, 5, 6}}};
     for (const Case& c : cases) {
         std::vector<int> drawn;
         for (int f = 0; f <= 6; ++f)

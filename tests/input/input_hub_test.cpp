@@ -103,9 +103,11 @@ TEST_F(HubFixture, CaptureCodesPickTheLowestKeyAndButtonAWins) {
     struct Case {
         uint32_t state;
         int code;
-    } cases[] = {{0, 0}, {0x10 | 0x20, 0x10}, {0x20 | 0x2000, 0x20}, {0x2000, 0x2000},
-                 {0x1000 | 0x800, 0x800}, {0xF, 0}, {0x8 | 0x40, 0x40}};
-    for (const Case& c : cases) EXPECT_EQ(lowestPadButton(c.state), c.code) << std::hex << c.state;
+    } cases[] = {
+        {0, 0},   {0x10 | 0x20, 0x10}, {0x20 | 0x2000, 0x20}, {0x2000, 0x2000}, {0x1000 | 0x800, 0x800},
+        {0xF, 0}, {0x8 | 0x40, 0x40}};
+    for (const Case& c : cases)
+        EXPECT_EQ(lowestPadButton(c.state), c.code) << std::hex << c.state;
 }
 
 TEST_F(HubFixture, PadPulledOutReadsAsReleased) {
@@ -165,9 +167,10 @@ TEST_F(MenuInputFixture, UpWinsOverDownAndCancelOverDecide) {
     headlessReleaseAllKeys();
     headlessSetKey(Scan::Z, true);
     headlessSetKey(Scan::X, true);
-    for (int i = 0; i < 40; ++i) runFrame(*app);
+    for (int i = 0; i < 40; ++i)
+        runFrame(*app);
     EXPECT_EQ(app->menu->cursor, 3); // cancel jumps to the last row
-    EXPECT_EQ(app->state, Menu);    // decide never acted while held
+    EXPECT_EQ(app->state, Menu);     // decide never acted while held
 }
 
 TEST_F(MenuInputFixture, ReplayToggleEdgeFiresOncePerPressOfF3) {

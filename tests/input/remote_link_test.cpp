@@ -126,7 +126,7 @@ TEST_F(RemoteFixture, ChargeGesturesStartFromAccelerationBeyondOnePointOneG) {
         float y, z;
         int32_t highJump, dashRight, dashLeft;
     } cases[] = {
-        {0.0f, 1.0f, 0, 0, 0},   {0.0f, -1.12f, 30, 0, 0}, {1.12f, 0.0f, 0, 30, 0},
+        {0.0f, 1.0f, 0, 0, 0},    {0.0f, -1.12f, 30, 0, 0}, {1.12f, 0.0f, 0, 30, 0},
         {-1.12f, 0.0f, 0, 0, 30}, {1.04f, -1.04f, 0, 0, 0}, {1.2f, -1.2f, 30, 30, 0},
     };
     for (const Case& c : cases) {

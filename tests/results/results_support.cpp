@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "../stage/png_fixture.h"
 #include "platform/archive.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "png_writer.h"
 #include "stage/catalogue.h"
 
 uint32_t rgb(uint32_t argb) {

@@ -38,5 +38,9 @@ std::string readTextFile(const std::string& path) {
     return content;
 }
 
-std::string buildDir() { return KORIN_BUILD_DIR; }
-std::string sourceDir() { return KORIN_SOURCE_DIR; }
+std::string buildDir() {
+    return KORIN_BUILD_DIR;
+}
+std::string sourceDir() {
+    return KORIN_SOURCE_DIR;
+}
