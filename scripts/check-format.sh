@@ -16,12 +16,14 @@ else
     mapfile -t files < <(find src tools tests bench fuzz -name '*.cpp' -o -name '*.h' -o -name '*.c' | sort)
 fi
 
-failed=0
+checked=()
 for f in "${files[@]}"; do
     for p in "${pending[@]}"; do [ "$f" = "$p" ] && continue 2; done
-    if ! clang-format --dry-run -Werror "$f" >/dev/null 2>&1; then
-        echo "not formatted: $f (clang-format -i $f)"
-        failed=1
-    fi
+    checked+=("$f")
 done
-exit $failed
+# clang-format names each file that would change in its warnings ("file:line:col: error: ...").
+bad=$(printf '%s\0' "${checked[@]}" | { xargs -0 -n 16 -P 4 clang-format --dry-run -Werror 2>&1 || true; } |
+    sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: .*/\1/p' | sort -u)
+[ -z "$bad" ] && exit 0
+while read -r f; do echo "not formatted: $f (clang-format -i $f)"; done <<<"$bad"
+exit 1

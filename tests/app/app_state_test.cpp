@@ -1,4 +1,5 @@
 #include "app/game_app.h"
+#include "headless_app.h"
 #include "input/input_hub.h"
 #include "menu/title_menu.h"
 #include "platform/audio.h"
@@ -23,20 +24,12 @@ struct AppFixture : ::testing::Test {
     GameApp* app = nullptr;
 
     void SetUp() override {
-        enableHeadless(false);
-        headlessReleaseAllKeys();
-        app = createGameApp();
+        app = startHeadlessApp();
         ASSERT_FALSE(app->initFailed);
     }
-    void TearDown() override {
-        headlessReleaseAllKeys();
-        releaseGameApp(app);
-    }
+    void TearDown() override { stopHeadlessApp(app); }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            runFrame(*app);
-    }
+    void frames(int n) { runFrames(*app, n); }
     // Runs frames until the state changes or the limit passes; returns the frames run.
     int framesUntilStateIs(AppState wanted, int limit) {
         for (int i = 1; i <= limit; ++i) {

@@ -1,4 +1,5 @@
 #include "app/game_app.h"
+#include "headless_app.h"
 #include "input/input_hub.h"
 #include "menu/title_menu.h"
 #include "platform/devices.h"
@@ -131,17 +132,12 @@ struct MenuInputFixture : ::testing::Test {
     TempWorkDir dir;
     GameApp* app = nullptr;
     void SetUp() override {
-        enableHeadless(false);
-        headlessReleaseAllKeys();
-        app = createGameApp();
+        app = startHeadlessApp();
         ASSERT_FALSE(app->initFailed);
         app->menu->page = Title;
         app->menu->cursor = 0;
     }
-    void TearDown() override {
-        headlessReleaseAllKeys();
-        releaseGameApp(app);
-    }
+    void TearDown() override { stopHeadlessApp(app); }
 };
 
 } // namespace

@@ -6,15 +6,6 @@
 
 #include "player/cat.h"
 
-std::string stageText(std::initializer_list<const char*> lines) {
-    std::string text;
-    for (const char* line : lines) {
-        text += line;
-        text += '\n';
-    }
-    return text;
-}
-
 PlayRig::PlayRig(const std::string& text, ControllerKind kind) : map{}, step{} {
     map.controllerKind = kind;
     map.stageNumber = 20;

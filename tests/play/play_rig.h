@@ -4,10 +4,8 @@
 #include <string>
 
 #include "app/play_step.h"
+#include "headless_app.h"
 #include "stage/stage_map.h"
-
-// Lines joined with line feeds, each ending in one.
-std::string stageText(std::initializer_list<const char*> lines);
 
 struct PlayRig {
     StageMap map;

@@ -12,6 +12,7 @@
 
 #include "app/game_app.h"
 #include "app/play_step.h"
+#include "headless_app.h"
 #include "input/input_hub.h"
 #include "menu/title_menu.h"
 #include "platform/archive.h"
@@ -29,12 +30,6 @@ namespace {
 
 // The cat stands two cells left of the jewel; only walking right reaches it.
 constexpr const char* JewelToTheRight = "BBBBBB\nB    B\nBs G B\nBBBBBB\n";
-
-void writeStage(int stage, const char* text) {
-    std::string path = stageFileName(stage);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    writeTextFile(path, text);
-}
 
 std::vector<uint8_t> readBytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -159,23 +154,16 @@ struct AppFixture : ::testing::Test {
     void SetUp() override {
         writeStage(8, JewelToTheRight);
         std::filesystem::create_directory("replay");
-        enableHeadless(false);
-        headlessReleaseAllKeys();
-        closeArchive();
-        seedRandom(1);
-        app = createGameApp();
+        HeadlessAppOptions options;
+        options.looseFiles = true;
+        options.seed = 1;
+        app = startHeadlessApp(options);
         ASSERT_FALSE(app->initFailed);
         ASSERT_EQ(app->input->kind, KeyboardPad);
         app->save.stageCleared[8] = 1;
     }
-    void TearDown() override {
-        headlessReleaseAllKeys();
-        releaseGameApp(app);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            runFrame(*app);
-    }
+    void TearDown() override { stopHeadlessApp(app); }
+    void frames(int n) { runFrames(*app, n); }
     // As the time attack list's decide starts a replay of stage 8.
     void startReplay() {
         app->menu->page = TimeAttackList;

@@ -54,12 +54,6 @@ void writeSessionArt() {
         writeTone(std::string("tpabj/") + sound);
 }
 
-void writeStageFile(int stage, const std::string& text) {
-    std::string path = stageFileName(stage);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    writeTextFile(path, text);
-}
-
 Screen::Screen() : pixels(640 * 480) {
     readScreen(pixels.data());
 }
