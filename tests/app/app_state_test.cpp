@@ -53,6 +53,8 @@ bool saveFileExists() {
 
 } // namespace
 
+// The menu's key repeat; tests/menu/scripts/repeat_and_decide.txt follows it through the real
+// menu, frame by frame.
 TEST(RepeatRule, HeldDirectionFiresAtFrameZeroThenFifteenAndEveryFifth) {
     for (int count = 0; count < 40; ++count) {
         bool expected = count == 0 || count == 15 || count == 20 || count == 25 || count == 30 || count == 35;

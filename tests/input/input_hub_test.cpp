@@ -142,18 +142,6 @@ struct MenuInputFixture : ::testing::Test {
 
 } // namespace
 
-TEST_F(MenuInputFixture, HeldDownMovesAtFramesZeroFifteenTwentyTwentyFive) {
-    headlessSetKey(Scan::Down, true);
-    std::vector<int> moves;
-    int last = app->menu->cursor;
-    for (int frame = 0; frame < 27; ++frame) {
-        runFrame(*app);
-        if (app->menu->cursor != last) moves.push_back(frame);
-        last = app->menu->cursor;
-    }
-    EXPECT_EQ(moves, (std::vector<int>{0, 15, 20, 25}));
-}
-
 TEST_F(MenuInputFixture, UpWinsOverDownAndCancelOverDecide) {
     app->menu->cursor = 1;
     headlessSetKey(Scan::Up, true);
