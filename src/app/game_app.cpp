@@ -89,7 +89,9 @@ bool runFrame(GameApp& app) {
 // The play step record over the application's fields.
 static PlayStep playStepOf(GameApp& app) {
     PlayStep step{};
-    step.session = app.session;
+    step.map = app.session->map;
+    step.mode = app.session->mode;
+    step.replay = app.session->replay;
     step.actionCounter = app.actionCounter;
     step.ringHoldCounter = app.ringHoldCounter;
     step.pauseLatch = app.pauseLatch != 0;
@@ -104,7 +106,12 @@ void drawApp(GameApp& app) {
     clearScreen();
     switch (app.state) {
     case Menu: drawMenu(*app.menu); break;
-    case Playing: drawPlaying(playStepOf(app)); break;
+    case Playing:
+        if (app.session->map) {
+            drawPlaying(playStepOf(app));
+            drawHud(*app.session);
+        }
+        break;
     case Results: drawResults(*app.session); break;
     case Paused: drawPause(*app.session); break;
     case Quitting: break;
@@ -315,7 +322,10 @@ static void playingDispatch(GameApp& app) {
     app.pauseLatch = step.pauseLatch ? 1 : 0;
     *app.motion = step.motion;
     InputHub& hub = *app.input;
-    if (step.paused) {
+    // The session acts after the step, pause first: stepRun may load the next stage.
+    if (step.pauseRequested) pause(*app.session);
+    const bool runOver = step.stageFinished && stepRun(*app.session);
+    if (step.pauseRequested) {
         // During a replay the live controller drives the pause screen.
         if (hub.stashedKind != NoController) {
             ControllerKind live = hub.stashedKind;
@@ -325,7 +335,7 @@ static void playingDispatch(GameApp& app) {
         app.state = Paused;
     }
     if (step.rumbleFrames >= 0) rumble(hub, step.rumbleFrames);
-    if (step.runOver) app.state = Results;
+    if (runOver) app.state = Results;
 }
 
 void updateApp(GameApp& app) {

@@ -259,7 +259,7 @@ TEST(ReplayFiles, AReplayThatCannotBeReplacedOnAFullDiskTakesTheOlderRunWithIt) 
         session.map = &map;
         session.replay = createReplayLog(12, KeyboardPad);
         recordFrame(*session.replay, LogicalButtons{}, MotionCommands{});
-        writeReplay(session);
+        writeReplay(*session.replay, map.stageNumber);
         releaseReplayLog(session.replay);
         if (replayExists(12) || fs::exists("replay/replay12.dat")) return 2;
         if (!filesStartingWith(dir.path + "/replay", ".").empty()) return 3;

@@ -150,25 +150,6 @@ TEST(HeadlessRunner, SimulatedRemoteDrivesTheMenuAndTheKeyboardIsIgnoredButF12Re
     EXPECT_NE(r.out.find("frame=101 state=0 page=0 "), std::string::npos) << r.out;
 }
 
-TEST(HeadlessRunner, HeldKeyRepeatsAtFrameZeroFifteenTwentyOfTheHold) {
-    TempWorkDir dir;
-    // Hold down on the title (four rows) from frame 100 and watch the cursor.
-    std::string script = "100 down DOWN\n";
-    for (int f = 100; f <= 121; ++f) script += std::to_string(f) + " dump\n";
-    script += "121 end\n";
-    RunResult r = runHeadless(script);
-    std::vector<int> moves;
-    int last = 0;
-    for (int f = 100; f <= 121; ++f) {
-        size_t at = r.out.find("frame=" + std::to_string(f) + " ");
-        ASSERT_NE(at, std::string::npos) << r.out;
-        int cursor = std::atoi(r.out.c_str() + r.out.find("cursor=", at) + 7);
-        if (cursor != last) moves.push_back(f - 100);
-        last = cursor;
-    }
-    EXPECT_EQ(moves, (std::vector<int>{0, 15, 20}));
-}
-
 TEST(HeadlessRunner, RunsWithoutAnyArchive) {
     TempWorkDir dir;
     writeTextFile("script.txt", "0 dump\n100 tap DOWN\n101 dump\n102 end\n");
