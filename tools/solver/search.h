@@ -78,7 +78,8 @@ bool parseHints(const std::string& text, ControllerKind kind, SolveOptions& opti
 // Sets one of those options ("hold", "weight", "max-states", "frames") from its text, as the hints
 // and the command line give it. False with the allowed range in error when the text is not a number
 // of that range (never a value wrapped or cut to fit).
-bool setSolveOption(const std::string& name, const std::string& text, SolveOptions& options, std::string& error);
+bool setSolveOption(const std::string& name, const std::string& text, SolveOptions& options,
+                    std::string& error);
 // A whole number from lo to hi (decimal, or as a float such as 2e7). False for anything else.
 bool parseWholeNumber(const std::string& text, int64_t lo, int64_t hi, int64_t& value);
 
