@@ -66,6 +66,9 @@ BEGIN {
     }
     to = module(substr(inc, 2, length(inc) - 2))
     if (to == from || seen[from, to]++) next
+    # A folder'"'"'s local header is the inside of the modules that include it: it may name their
+    # public headers without making a cycle of them.
+    if (from ~ /_local$/ && folder(from) == folder(to)) next
     out[from, ++outCount[from]] = to
     nodes[from] = 1
     nodes[to] = 1
