@@ -8,6 +8,8 @@ file(GLOB KORIN_CHECK_SOURCES CONFIGURE_DEPENDS
     src/session/*.cpp src/menu/*.cpp src/scenery/*.cpp)
 list(APPEND KORIN_CHECK_SOURCES src/main.cpp src/platform/files.cpp)
 file(GLOB KORIN_CHECK_KIT_SOURCES CONFIGURE_DEPENDS src/platform/wiimote/*.cpp)
+include(cmake/system_sources.cmake)
+korin_system_sources(KORIN_CHECK_KIT_SOURCES)
 
 # hidapi's header is the same on every system; the build machine's copy serves for the kit's
 # hidapi transport.
@@ -16,7 +18,7 @@ if(KORIN_HIDAPI_INCLUDE)
     file(COPY ${KORIN_HIDAPI_INCLUDE}/hidapi/hidapi.h DESTINATION ${CMAKE_BINARY_DIR}/hidapi-header/hidapi)
 else()
     message(WARNING "hidapi/hidapi.h not found: the kit's hidapi transport is left out of the check")
-    list(FILTER KORIN_CHECK_KIT_SOURCES EXCLUDE REGEX "transport_hid\\.cpp$")
+    list(FILTER KORIN_CHECK_KIT_SOURCES EXCLUDE REGEX "transport_hid(_win32|_posix)?\\.cpp$")
 endif()
 
 if(MSVC)

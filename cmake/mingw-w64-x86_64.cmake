@@ -8,8 +8,10 @@ find_program(CMAKE_C_COMPILER NAMES ${KORIN_MINGW_PREFIX}-gcc-posix ${KORIN_MING
 find_program(CMAKE_CXX_COMPILER NAMES ${KORIN_MINGW_PREFIX}-g++-posix ${KORIN_MINGW_PREFIX}-g++ REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${KORIN_MINGW_PREFIX}-windres)
 
-# Libraries and headers come from the MinGW tree only; the build machine's programs still run.
-set(CMAKE_FIND_ROOT_PATH /usr/${KORIN_MINGW_PREFIX})
+# Libraries and headers come from the MinGW tree and the prefix of scripts/build-deps.sh windows only;
+# the build machine's programs still run.
+set(CMAKE_FIND_ROOT_PATH /usr/${KORIN_MINGW_PREFIX} ${KORIN_DEPS_PREFIX})
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KORIN_DEPS_PREFIX)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

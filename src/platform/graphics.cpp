@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/platform_sdl.h"
+#include "platform/platform_system.h"
 
 #include <SDL_image.h>
 
@@ -23,16 +24,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
 
 // The 64-pixel icon PNG, built into the library from packaging/icons by CMake.
 extern const unsigned char windowIconPng[];
@@ -738,18 +729,9 @@ bool emitQuad(const Point3* first, const Point3* second, GeometryTarget& t) {
 
 // The game's icon: on Windows the executable's icon resource, which SDL gives the window class when
 // the video system starts; elsewhere the same cat as the desktop icon, built into the program.
-#ifdef _WIN32
-bool iconResourcePresent(int resourceId) {
-    return FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resourceId), MAKEINTRESOURCEW(14)) !=
-           nullptr; // 14 = RT_GROUP_ICON
-}
-#endif
-
 void applyIcon() {
     if (!g.window || g.iconResource != GameIconResource) return;
-#ifdef _WIN32
-    if (iconResourcePresent(g.iconResource)) return; // the window class already has it
-#endif
+    if (programHasIconResource(g.iconResource)) return; // the window class already has it
     SDL_RWops* rw = SDL_RWFromConstMem(windowIconPng, int(windowIconPngSize));
     if (SDL_Surface* icon = rw ? IMG_Load_RW(rw, 1) : nullptr) {
         SDL_SetWindowIcon(g.window, icon);
@@ -991,14 +973,13 @@ void setWindowTitle(const char* utf8Title) {
 
 void setWindowIconResource(int resourceId) {
     g.iconResource = resourceId;
-#ifdef _WIN32
     // Read when the video system starts: the window class takes the icon in both sizes.
-    if (resourceId > 0 && iconResourcePresent(resourceId)) {
-        std::string id = std::to_string(resourceId);
-        SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON, id.c_str());
-        SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON_SMALL, id.c_str());
+    if (resourceId > 0 && programHasIconResource(resourceId)) {
+        char id[16];
+        std::snprintf(id, sizeof id, "%d", resourceId);
+        SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON, id);
+        SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON_SMALL, id);
     }
-#endif
     applyIcon();
 }
 

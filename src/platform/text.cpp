@@ -1,30 +1,14 @@
-// Text in the Japanese face found through fontconfig (on Windows in the system font folder), drawn
-// with SDL_ttf. Rendering a Japanese string is slow, so every string drawn is kept as a texture in a
-// bounded cache, least recently used out first. The cache's entries and table are made once: a
-// string drawn for the first time (the stage timer, every frame) allocates nothing here, only what
-// SDL_ttf and the renderer allocate for its texture. Also the on-screen debug lines.
+// Text in the system's Japanese face (through fontconfig, or from the Windows font folder), or else in
+// the subset of Noto Sans CJK JP shipped beside the game, drawn with SDL_ttf. Rendering a Japanese
+// string is slow, so every string drawn is kept as a texture in a bounded cache, least recently used
+// out first. The cache's entries and table are made once: a string drawn for the first time (the
+// stage timer, every frame) allocates nothing here, only what SDL_ttf and the renderer allocate for
+// its texture. Also the on-screen debug lines.
 #include "platform/graphics.h"
 #include "platform/platform_sdl.h"
+#include "platform/platform_system.h"
 
 #include <SDL_ttf.h>
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <fontconfig/fontconfig.h>
-#endif
-
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include <cstdio>
 #include <cstring>
@@ -43,6 +27,7 @@ constexpr size_t KeyReserve = 160;  // key room made at start; a longer key grow
 constexpr size_t CacheBytes = 32u << 20;
 constexpr size_t MaxDebugLines = 24;
 constexpr int MinFontSize = 4, MaxFontSize = 200;
+constexpr int MaxMissingReported = 64;
 
 // A size and type of the face that fonts have asked for. Sizes share two opened fonts, one plain
 // and one with the 1-pixel outline, which are set to the size (and hinting) of each string drawn:
@@ -101,82 +86,38 @@ struct TextState {
     std::string lookup; // the key being looked up, kept so that a lookup allocates nothing
     size_t cacheBytes;
     std::deque<std::string> debugLines;
+    uint32_t missing[MaxMissingReported]; // characters the face lacks, already reported
+    int missingCount;
 };
 TextState text;
 
-#ifdef _WIN32
-// The Japanese faces every Windows of the last twenty years has, newest first: Yu Gothic (10 on),
-// Meiryo (Vista on), MS Gothic. Index 0 of each collection is the face that fits a game's text.
+// The face shipped with the game where the system has none (Wine, a trimmed Windows): Noto Sans CJK JP
+// cut down to the characters the game draws.
+constexpr const char* BundledFacePath = "korin-font.otf";
+
 void findFace() {
     text.searched = true;
-    static const wchar_t* const candidates[] = {L"YuGothM.ttc", L"YuGothR.ttc", L"meiryo.ttc",
-                                                L"msgothic.ttc"};
-    wchar_t windows[MAX_PATH];
-    UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return;
-    for (const wchar_t* name : candidates) {
-        std::wstring path = std::wstring(windows) + L"\\Fonts\\" + name;
-        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-        // SDL opens files by UTF-8 names on Windows too.
-        int bytes = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
-        if (bytes <= 1) continue;
-        std::string utf8(size_t(bytes), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, utf8.data(), bytes, nullptr, nullptr);
-        utf8.resize(size_t(bytes - 1));
-        text.facePath = utf8;
+    std::string path;
+    int index = 0;
+    if (findSystemFace(&path, &index)) {
+        text.facePath = path;
+        text.faceIndex = index;
+        return;
+    }
+    if (SDL_RWops* rw = SDL_RWFromFile(BundledFacePath, "rb")) {
+        SDL_RWclose(rw);
+        text.facePath = BundledFacePath;
         text.faceIndex = 0;
         return;
     }
-    std::fprintf(stderr, "platform: no Japanese font in the Windows font folder, text will not be shown\n");
+    std::fprintf(stderr, "platform: no font found, text will not be shown\n");
 }
-#else
-// The face with Japanese coverage: Noto Sans CJK JP on Debian, whatever fontconfig prefers elsewhere.
-void findFace() {
-    text.searched = true;
-    if (!FcInit()) return;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(":lang=ja"));
-    if (!pattern) return;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) {
-        std::fprintf(stderr, "platform: no font found, text will not be shown\n");
-        return;
-    }
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-        text.facePath = reinterpret_cast<const char*>(file);
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-        text.faceIndex = index;
-        FcLangSet* langs = nullptr;
-        if (FcPatternGetLangSet(match, FC_LANG, 0, &langs) != FcResultMatch || !langs ||
-            FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangDifferentLang)
-            std::fprintf(stderr, "platform: no Japanese font found, using %s\n", text.facePath.c_str());
-    }
-    FcPatternDestroy(match);
-}
-#endif
 
 void mapFaceFile() {
-#if !defined(_WIN32)
-    int fd = open(text.facePath.c_str(), O_RDONLY);
-    if (fd >= 0) {
-        struct stat st;
-        if (fstat(fd, &st) == 0 && st.st_size > 0) {
-            void* data = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (data != MAP_FAILED) {
-                text.fileData = static_cast<const uint8_t*>(data);
-                text.fileSize = size_t(st.st_size);
-                text.fileMapped = true;
-            }
-        }
-        close(fd);
+    if (mapReadOnlyFile(text.facePath, &text.fileData, &text.fileSize)) {
+        text.fileMapped = true;
+        return;
     }
-    if (text.fileData) return;
-#endif
     if (SDL_RWops* rw = SDL_RWFromFile(text.facePath.c_str(), "rb")) {
         Sint64 size = SDL_RWsize(rw);
         if (size > 0) {
@@ -193,9 +134,7 @@ void mapFaceFile() {
 }
 
 void unmapFaceFile() {
-#if !defined(_WIN32)
-    if (text.fileMapped) munmap(const_cast<uint8_t*>(text.fileData), text.fileSize);
-#endif
+    if (text.fileMapped) unmapReadOnlyFile(text.fileData, text.fileSize);
     text.fileMapped = false;
     text.fileData = nullptr;
     text.fileSize = 0;
@@ -258,6 +197,26 @@ SDL_Surface* renderLine(TTF_Font* font, const char* utf8, bool antiAliased, uint
     SDL_FreeSurface(s);
     if (argb) SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_BLEND);
     return argb;
+}
+
+// A face without some character the game draws (a trimmed font, or a new text that the shipped
+// subset lacks) shows a blank box there: say which character, once each.
+void warnMissingGlyphs(TTF_Font* font, const char* utf8) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    while (*p) {
+        uint32_t c = *p++;
+        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (more) c &= 0x3Fu >> more;
+        for (; more > 0 && (*p & 0xC0) == 0x80; --more)
+            c = (c << 6) | (*p++ & 0x3F);
+        if (c < 0x20 || TTF_GlyphIsProvided32(font, c)) continue;
+        bool said = false;
+        for (int i = 0; i < text.missingCount && !said; ++i)
+            said = text.missing[i] == c;
+        if (said || text.missingCount == MaxMissingReported) continue;
+        text.missing[text.missingCount++] = c;
+        std::fprintf(stderr, "platform: the font has no character U+%04X\n", unsigned(c));
+    }
 }
 
 size_t slotMask() {
@@ -359,6 +318,7 @@ const CachedText* cachedText(int face, const char* utf8, uint32_t color, uint32_
     }
 
     bool antiAliased = (f.type & 2) != 0;
+    warnMissingGlyphs(text.fill.font, utf8);
     SDL_Surface* surface = renderLine(prepared(text.fill, f), utf8, antiAliased, color);
     if (!surface) return nullptr;
     int offset = 0;

@@ -17,15 +17,6 @@
 #include <mutex>
 #include <thread>
 
-#ifdef _WIN32
-#include <windows.h>
-// mmsystem.h needs the types of windows.h first.
-#include <mmsystem.h>
-#ifdef _MSC_VER
-#pragma comment(lib, "winmm.lib")
-#endif
-#endif
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -686,9 +677,7 @@ bool connected(WiiRemote* r) {
 // Interface ---------------------------------------------------------------------------------------
 
 WiiRemote* createWiiRemote() {
-#ifdef _WIN32
-    timeBeginPeriod(1);
-#endif
+    wiiFineTimerBegin();
     WiiRemote* r = new WiiRemote();
     r->live = WiiRemoteState{};
     r->readable = WiiRemoteState{};
@@ -714,9 +703,7 @@ void destroyWiiRemote(WiiRemote* remote) {
     if (!remote) return;
     wiiDisconnect(remote);
     delete remote;
-#ifdef _WIN32
-    timeEndPeriod(1);
-#endif
+    wiiFineTimerEnd();
 }
 
 bool wiiConnect(WiiRemote* remote) {

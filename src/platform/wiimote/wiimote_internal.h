@@ -22,6 +22,19 @@ int hidRemoteRead(HidRemote* device, uint8_t* buffer, int size, int timeoutMs);
 int hidRemoteWrite(HidRemote* device, const uint8_t* report, int length);
 void hidRemoteClose(HidRemote* device);
 
+// The hidapi transport's per-system part (transport_hid_*.cpp): a system handle of its own on the
+// device where writes need one, the write itself, and why a remote could not be opened.
+struct hid_device_;
+struct HidNative;
+HidNative* hidNativeOpen(const char* path, bool tr);
+int hidNativeWrite(hid_device_* dev, HidNative* native, const uint8_t* report, int length);
+void hidNativeClose(HidNative* native);
+void hidExplainOpenFailure(const char* path);
+
+// kit_*.cpp: the system timer at 1 ms while a kit object lives (its sleeps and waits are that fine).
+void wiiFineTimerBegin();
+void wiiFineTimerEnd();
+
 struct SimHandle;
 bool simTransportChosen();
 SimHandle* simRemoteOpen(int skip, bool* exhausted);

@@ -1,0 +1,5 @@
+// POSIX sleeps and waits are already fine-grained.
+#include "platform/wiimote/wiimote_internal.h"
+
+void wiiFineTimerBegin() {}
+void wiiFineTimerEnd() {}
