@@ -1,5 +1,5 @@
-# The two set-up commands of the README: `make play` and `make check`.
-.PHONY: play check build deps windows
+# The set-up commands of the README: `make play`, `make check`, and `make test` for the quick tests.
+.PHONY: play check test build deps windows
 
 deps:
 	scripts/install-deps.sh
@@ -19,7 +19,12 @@ windows: build
 	cmake --build --preset windows-cross -j$$(nproc)
 	cmake --build --preset windows-cross --target korin_windows_zip
 
-# Every test of the default build (with the Windows build, which the tests run under Wine), then the whole suite again under AddressSanitizer and
+# The game's parts on their own, the include rules and the format check: a minute or less.
+test: build
+	ctest --preset default -L unit -j$$(nproc)
+
+# Every test of the default build (with the Windows build, which the tests run under Wine), then the
+# whole suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang), with a short run of each fuzz target and a short soak.
 # The sanitizer build takes the default build's asset archive.
 check: build windows

@@ -2,7 +2,6 @@
 // backgrounds, the tunnel of the last set, and the closing fade that hands back to the title.
 #include "scenery/ending_scene.h"
 
-#include "menu/title_menu.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
 #include "scenery/scenery_layers.h"

@@ -13,8 +13,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "proof.h"
 #include "search.h"
-#include "session/proof.h"
 #include "test_support.h"
 
 namespace {
@@ -95,12 +95,37 @@ TEST(Solver, FlatRunsTakeTheFramesOfTheWalkingSpeed) {
             EXPECT_EQ(r.frames, expected) << "goal column " << goalCol;
             EXPECT_EQ(int(r.inputs.size()), r.frames);
             EXPECT_EQ(replayed(bytesOf(text), kind, r.inputs), r.frames);
+            // The fastest way: the bound may not say more frames than are left on it.
+            const std::vector<int32_t> bounds =
+                boundsAlong(bytesOf(text), kind, 20, 100000, SolveOptions{}, r.inputs);
+            ASSERT_EQ(int(bounds.size()), r.frames);
+            for (int f = 0; f < r.frames; ++f)
+                EXPECT_LE(bounds[size_t(f)], r.frames - f) << "goal column " << goalCol << " frame " << f;
         }
     }
 }
 
+// Falling down a shaft onto the goal: the bound allows for the fastest fall.
+TEST(Solver, TheBoundAllowsForTheFastestFall) {
+    // The cat walks off its ledge into the shaft.
+    std::string text = "s    \nBB B \n";
+    for (int row = 0; row < 14; ++row)
+        text += " B B \n";
+    text += " BGB \nBBBBB\n";
+    for (ControllerKind kind : {KeyboardPad, Remote}) {
+        const SolveResult fastest = solve(bytesOf(text), kind, 200, false);
+        ASSERT_TRUE(fastest.solved) << fastest.error;
+        const std::vector<int32_t> bounds =
+            boundsAlong(bytesOf(text), kind, 20, 100000, SolveOptions{}, fastest.inputs);
+        ASSERT_EQ(int(bounds.size()), fastest.frames);
+        for (int f = 0; f < fastest.frames; ++f)
+            EXPECT_LE(bounds[size_t(f)], fastest.frames - f) << "frame " << f;
+    }
+}
+
 // The bound never cuts off a faster way: a breadth-first search over the same inputs finds the
-// same number of frames.
+// same number of frames, and along the way it finds the bound never says more frames than are left
+// (a bound that did would make the search miss the fastest way on other stages).
 TEST(Solver, OptimaAgreeWithAnExhaustiveSearch) {
     struct Case {
         const char* stage;
@@ -123,6 +148,12 @@ TEST(Solver, OptimaAgreeWithAnExhaustiveSearch) {
         EXPECT_EQ(exhaustive.frames, c.frames) << c.stage;
         EXPECT_LT(best.states, exhaustive.states) << c.stage;
         EXPECT_EQ(replayed(bytes, c.kind, best.inputs), best.frames) << c.stage;
+        const std::vector<int32_t> bounds =
+            boundsAlong(bytes, c.kind, 20, 100000, SolveOptions{}, exhaustive.inputs);
+        ASSERT_EQ(int(bounds.size()), exhaustive.frames) << c.stage; // the last frame takes the goal
+        for (int f = 0; f < exhaustive.frames; ++f)
+            EXPECT_LE(bounds[size_t(f)], exhaustive.frames - f) << c.stage << " frame " << f;
+        EXPECT_GT(bounds[0], 1) << c.stage; // a real bound, not the trivial one
         found[i] = best;
     }
     // The jumps are held: a tapped jump rises 58 pixels, less than the step's 96.

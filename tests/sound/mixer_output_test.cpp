@@ -2,6 +2,7 @@
 // proofs: every flow that turns the music down or starts a new track, measured against the title
 // theme's loudness at the start of the same run.
 #include "mixer_tap.h"
+#include "proof.h"
 
 #include "app/game_app.h"
 #include "app/save.h"
@@ -11,7 +12,6 @@
 #include "platform/devices.h"
 #include "platform/headless.h"
 #include "session/play_session.h"
-#include "session/proof.h"
 #include "stage/stage_map.h"
 #include "test_support.h"
 

@@ -16,8 +16,8 @@
 
 #include "atlas.h"
 #include "platform/archive.h"
+#include "proof.h"
 #include "search.h"
-#include "session/proof.h"
 #include "stage/catalogue.h"
 
 namespace fs = std::filesystem;

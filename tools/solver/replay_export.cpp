@@ -10,8 +10,8 @@
 
 #include "atlas.h"
 #include "platform/archive.h"
+#include "proof.h"
 #include "search.h"
-#include "session/proof.h"
 #include "session/replay_log.h"
 #include "stage/catalogue.h"
 

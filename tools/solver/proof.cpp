@@ -1,5 +1,5 @@
 // Proofs: the text form, the input rules of one frame, and the playback on a real session.
-#include "session/proof.h"
+#include "proof.h"
 
 #include <cerrno>
 #include <climits>
@@ -273,12 +273,12 @@ bool applyProofFrame(uint16_t input, ControllerKind kind, LogicalButtons& button
         const bool one = ring == StartTurnRight || ring == StartTurnLeft || ring == StartFlip;
         if (!idle || !buttons.action || buttons.modifier || !one) return false;
     }
-    if (charge & StartHighJump) motion.highJumpCmd = 30;
-    if (charge & StartDashRight) motion.dashRightCmd = 30;
-    if (charge & StartDashLeft) motion.dashLeftCmd = 30;
-    if (ring == StartTurnRight) motion.turnRightCmd = 50;
-    if (ring == StartTurnLeft) motion.turnLeftCmd = 50;
-    if (ring == StartFlip) motion.flipCmd = 50;
+    if (charge & StartHighJump) motion.highJumpCmd = ChargeCommandStart;
+    if (charge & StartDashRight) motion.dashRightCmd = ChargeCommandStart;
+    if (charge & StartDashLeft) motion.dashLeftCmd = ChargeCommandStart;
+    if (ring == StartTurnRight) motion.turnRightCmd = RingCommandStart;
+    if (ring == StartTurnLeft) motion.turnLeftCmd = RingCommandStart;
+    if (ring == StartFlip) motion.flipCmd = RingCommandStart;
     return true;
 }
 
@@ -303,9 +303,17 @@ ProofRun playProof(const Proof& proof, int stage, bool keepPath, bool finishRun)
     run.valid = true;
 
     PlayStep step{};
-    step.session = session;
     step.kind = proof.kind;
     step.rumbleFrames = -1;
+    bool runOver = false;
+    // The frame as the game plays it: the step, then the session's end of a finished stage.
+    auto gameFrame = [&]() {
+        step.map = session->map;
+        step.mode = session->mode;
+        step.replay = session->replay;
+        stepPlaying(step);
+        runOver = step.stageFinished && stepRun(*session);
+    };
     size_t next = 0;
     for (int guard = 0; guard < MaxProofFrames + 1000; ++guard) {
         StageMap& map = *session->map;
@@ -324,7 +332,7 @@ ProofRun playProof(const Proof& proof, int stage, bool keepPath, bool finishRun)
         } else {
             step.buttons = LogicalButtons{};
         }
-        stepPlaying(step);
+        gameFrame();
         StageMap& after = *session->map;
         if (running) {
             run.frames += 1;
@@ -333,16 +341,16 @@ ProofRun playProof(const Proof& proof, int stage, bool keepPath, bool finishRun)
         run.elapsedMs = after.elapsedMs;
         // The time attack's end display is short: a goal taken while the go banner still shows ends
         // the stage within the same frame, and the map is no longer marked ended then.
-        if (after.ended || (running && step.runOver)) {
+        if (after.ended || (running && runOver)) {
             run.reached = true;
             break;
         }
-        if (step.runOver) break;
+        if (runOver) break;
     }
     // The end display runs out with nothing held; a new record then stores its replay file.
-    for (int i = 0; finishRun && run.reached && !step.runOver && i < 1000; ++i) {
+    for (int i = 0; finishRun && run.reached && !runOver && i < 1000; ++i) {
         step.buttons = LogicalButtons{};
-        stepPlaying(step);
+        gameFrame();
     }
     if (run.valid && !run.reached && run.error.empty())
         run.error = "the goal is not reached in " + std::to_string(run.frames) + " frames";
