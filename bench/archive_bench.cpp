@@ -1,5 +1,6 @@
 // Asset archive costs: opening tpabj.dat and reading 100 small entries, as a stage load does.
 #include "platform/archive.h"
+#include "platform/archive_pack.h"
 
 #include <benchmark/benchmark.h>
 

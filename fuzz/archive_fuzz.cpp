@@ -6,6 +6,7 @@
 
 #include "fuzz_support.h"
 #include "platform/archive.h"
+#include "platform/archive_pack.h"
 
 #include <cstring>
 #include <filesystem>

@@ -43,4 +43,4 @@ endforeach()
 
 target_sources(fuzz_script PRIVATE ${CMAKE_SOURCE_DIR}/tools/headless/script.cpp)
 target_include_directories(fuzz_script PRIVATE ${CMAKE_SOURCE_DIR}/tools/headless)
-target_link_libraries(fuzz_archive PRIVATE PkgConfig::FUZZ_SODIUM)
+target_link_libraries(fuzz_archive PRIVATE korin_pack PkgConfig::FUZZ_SODIUM)

@@ -10,6 +10,7 @@
 #include "menu/music.h"
 #include "menu/title_menu.h"
 #include "platform/archive.h"
+#include "platform/archive_pack.h"
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/graphics.h"

@@ -2,7 +2,6 @@
 // or of the folder tpabj/ when no archive is there.
 #pragma once
 #include <cstdint>
-#include <string>
 #include <vector>
 
 // The key the archive was packed with (9 ASCII letters and digits); the build setting is the default.
@@ -24,10 +23,3 @@ bool readAsset(const char* assetPath, std::vector<uint8_t>& out);
 // bytes, so a cache can know a file again without reading it. 0 when the asset is missing or read from
 // the tpabj folder (whose files can change at any time).
 uint64_t assetStamp(const char* assetPath);
-
-// Packing for korin-pack and the asset build: every regular file of srcDir (not recursive),
-// sorted by name, fixed timestamps, so the same folder gives the same archive bytes.
-bool packArchive(const char* srcDir, const char* outPath, const char* key, std::string& error);
-bool listArchive(const char* archivePath, const char* key, std::vector<std::string>& names,
-                 std::string& error);
-bool extractArchive(const char* archivePath, const char* key, const char* outDir, std::string& error);

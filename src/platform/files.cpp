@@ -14,6 +14,7 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
 #else
@@ -145,8 +146,9 @@ bool writeFileAtomic(const char* path, const uint8_t* bytes, int size) {
     if (target != INVALID_FILE_ATTRIBUTES && (!isFile(target) || (target & FILE_ATTRIBUTE_READONLY)))
         return false;
 
-    wchar_t temp[MAX_PATH + 16];
-    if (GetTempFileNameW(wideFolder.c_str(), L"krn", 0, temp) == 0) {
+    std::string temp;
+    FILE* f = createTempBeside(p.c_str(), temp);
+    if (!f) {
         // No temporary file beside it: a writable file is written in place.
         if (target == INVALID_FILE_ATTRIBUTES) return false;
         HANDLE h = CreateFileW(wideTarget.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -155,15 +157,8 @@ bool writeFileAtomic(const char* path, const uint8_t* bytes, int size) {
         bool ok = writeHandle(h, bytes, size) && SetEndOfFile(h) && FlushFileBuffers(h);
         return CloseHandle(h) && ok;
     }
-    HANDLE h = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool ok = h != INVALID_HANDLE_VALUE && writeHandle(h, bytes, size);
-    if (h != INVALID_HANDLE_VALUE) {
-        ok = FlushFileBuffers(h) && ok;
-        ok = CloseHandle(h) && ok;
-    }
-    if (ok) ok = MoveFileExW(temp, wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) DeleteFileW(temp);
-    return ok;
+    bool ok = size == 0 || std::fwrite(bytes, 1, size_t(size), f) == size_t(size);
+    return replaceWithTemp(f, temp, p.c_str(), ok);
 }
 
 bool fileExists(const char* path) {
@@ -282,28 +277,21 @@ bool writeFileAtomic(const char* path, const uint8_t* bytes, int size) {
     if (::stat(folder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)) return false;
 
     // A read-only file stays as it is, also for a user whom the system would let write anyway.
-    mode_t mode = 0644;
     struct stat target {};
     const bool exists = ::stat(p.c_str(), &target) == 0;
     if (exists) {
         if (!S_ISREG(target.st_mode)) return false;
         if ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(p.c_str(), W_OK) != 0)
             return false;
-        mode = target.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
     }
 
-    std::string temp = (folder == "/" ? "" : folder) + "/." + name + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return exists && writeInPlace(p, bytes, size);
-    bool ok = writeAll(fd, bytes, size) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = std::rename(temp.c_str(), p.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    std::string temp;
+    FILE* f = createTempBeside(p.c_str(), temp);
+    if (!f) return exists && writeInPlace(p, bytes, size);
+    bool ok = size == 0 || std::fwrite(bytes, 1, size_t(size), f) == size_t(size);
+    // The replacement keeps the file's permissions; a new file has the usual ones.
+    if (exists) ok = ok && ::fchmod(::fileno(f), target.st_mode & 07777) == 0;
+    return replaceWithTemp(f, temp, p.c_str(), ok);
 }
 
 bool fileExists(const char* path) {
@@ -334,7 +322,7 @@ bool makeFolder(const char* path) {
 
 #endif
 
-// Temporary files for the tools' replacements (the asset packer), named as the save's are.
+// Temporary files beside the file they replace, for writeFileAtomic and the asset packer.
 #ifdef _WIN32
 
 FILE* createTempBeside(const char* path, std::string& tempPath) {
@@ -358,7 +346,7 @@ FILE* createTempBeside(const char* path, std::string& tempPath) {
 }
 
 bool replaceWithTemp(FILE* temp, const std::string& tempPath, const char* path, bool keep) {
-    bool ok = temp && keep && std::fflush(temp) == 0 && !std::ferror(temp);
+    bool ok = temp && keep && std::fflush(temp) == 0 && !std::ferror(temp) && _commit(_fileno(temp)) == 0;
     if (temp) ok = std::fclose(temp) == 0 && ok;
     std::wstring wideTemp = widePath(tempPath);
     if (ok)

@@ -32,9 +32,10 @@ bool removeFile(const char* path);
 // Makes the folder (one level) unless it is there; true when a folder of that name exists now.
 bool makeFolder(const char* path);
 
-// For tools that replace a file with more bytes than they hold at once: a new temporary file beside
-// path, made exclusively under a unique name (never an existing file, never through a link), open for
-// writing. nullptr when none can be made there.
+// The temporary file that writeFileAtomic writes, also for tools that replace a file with more bytes
+// than they hold at once (the asset packer): a new temporary file beside path, made exclusively under
+// a unique name (never an existing file, never through a link), open for writing. nullptr when none
+// can be made there.
 FILE* createTempBeside(const char* path, std::string& tempPath);
 // Finishes what createTempBeside began: flushes, syncs and closes the temporary file, then renames it
 // over path (a link at path is replaced, not followed). When keep is false or any step fails the

@@ -1,7 +1,7 @@
 // Hostile archives and folders: entries and files too big to be assets, links planted where the packer
 // writes, and names that could be packed but never unpacked.
 #include "archive_fixture.h"
-#include "platform/archive_entries.h"
+#include "platform/archive_pack.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // Shared by the archive tests: sample folders, byte helpers and a fixture that resets the archive.
 #pragma once
 #include "platform/archive.h"
+#include "platform/archive_pack.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Packing, listing and extracting: reproducible archives, unsafe entry names, and the korin-pack tool.
 #include "archive_fixture.h"
-#include "platform/archive_entries.h"
+#include "platform/archive_pack.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -4,6 +4,7 @@
 #include "asset_list.h"
 #include "loudness.h"
 #include "platform/archive.h"
+#include "platform/archive_pack.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

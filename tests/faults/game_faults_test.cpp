@@ -9,7 +9,7 @@
 #include "input/input_hub.h"
 #include "menu/title_menu.h"
 #include "platform/archive.h"
-#include "platform/archive_entries.h"
+#include "platform/archive_pack.h"
 #include "platform/devices.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"

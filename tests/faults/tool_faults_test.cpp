@@ -2,6 +2,7 @@
 // is reported, and no cut file is left where a whole one was expected.
 #include "fault_support.h"
 #include "platform/archive.h"
+#include "platform/archive_pack.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

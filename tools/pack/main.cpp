@@ -1,5 +1,6 @@
 // korin-pack: packs a folder into the asset archive, lists or unpacks an archive.
 #include "platform/archive.h"
+#include "platform/archive_pack.h"
 
 #include <cstdio>
 #include <cstring>
