@@ -62,10 +62,11 @@ int litInRow(const Screen& s, int y) {
     return lit;
 }
 
-// Waits until the 1280 x 1024 display shows the picture doubled between black bars 32 rows high:
+// Waits (a minute at most: a sanitizer build on a busy machine starts slowly) until the 1280 x 1024
+// display shows the picture doubled between black bars 32 rows high:
 // its first and last rows lit, the bars black.
 bool pictureLetterboxed(const std::string& fbFile, std::string& why) {
-    for (int tries = 0; tries < 100; ++tries) {
+    for (int tries = 0; tries < 600; ++tries) {
         Screen s;
         if (readScreen(fbFile, s) && s.width == 1280 && s.height == 1024) {
             int top = litInRow(s, 32), bottom = litInRow(s, 991);
@@ -97,7 +98,7 @@ TEST(BareXDisplay, FullScreenShowsTheWholePictureLetterboxedAndF11KeepsItSo) {
     writeTextFile("start.sh", R"(
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -fbdir fb -nolisten tcp 3>display.txt >xvfb.log 2>&1 &
 echo $! >xvfb.pid
-for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
+for i in $(seq 600); do [ -s display.txt ] && break; sleep 0.1; done
 cd game
 DISPLAY=:$(cat ../display.txt) SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "$GAME" >../game.log 2>&1 &
 echo $! >../game.pid
@@ -110,7 +111,7 @@ kill $(cat xvfb.pid)
 wait
 )");
     // The window's size and place as the X server has it, once the game's window exists.
-    const std::string geometry = R"(DISPLAY=:$(cat display.txt) sh -c 'for i in $(seq 100); do
+    const std::string geometry = R"(DISPLAY=:$(cat display.txt) sh -c 'for i in $(seq 600); do
   g=$(xwininfo -root -tree | grep "(\"korin\"" | grep -o "[0-9]*x[0-9]*+[0-9-]*+[0-9-]*" | head -n 1)
   [ -n "$g" ] && [ "$g" != "$WAS" ] && { echo "$g"; exit; }; sleep 0.1; done; echo none')";
     const std::string f11 =

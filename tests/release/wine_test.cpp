@@ -394,7 +394,7 @@ TEST(WindowsBuild, GameOpensItsWindowAnswersKeysAndEndsWhenClosed) {
     writeTextFile("window.sh", R"(
 Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir fb -nolisten tcp 3>display.txt 2>xvfb.log &
 xvfb=$!
-for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
+for i in $(seq 600); do [ -s display.txt ] && break; sleep 0.1; done
 export DISPLAY=:$(cat display.txt)
 for way in keys close; do
     (cd korin-windows-x64 && exec "$WINE64" korin.exe) >game-$way.log 2>&1 &
@@ -424,7 +424,7 @@ for way in keys close; do
     else
         xdotool key --window "$window" alt+F4
     fi
-    for i in $(seq 200); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
+    for i in $(seq 600); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
     if kill -0 $game 2>/dev/null; then echo "$way still running"; kill -KILL $game; fi
     wait $game
     echo "$way exit=$?"
