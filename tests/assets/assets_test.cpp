@@ -2,12 +2,14 @@
 // the game reads it, and the generator writes the same bytes on every run.
 #include "asset_check.h"
 #include "asset_list.h"
+#include "loudness.h"
 #include "platform/archive.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +47,134 @@ const AssetGrid* gridOf(const std::string& name) {
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
+
+// Stereo sine of `seconds` at `amplitude`; the right side may start a quarter turn on.
+std::vector<float> sine(double freq, double amplitude, double seconds, double phase = 0,
+                        double rightTurn = 0) {
+    size_t frames = size_t(seconds * 44100);
+    std::vector<float> out(frames * 2);
+    for (size_t i = 0; i < frames; ++i) {
+        double t = 2 * M_PI * freq * double(i) / 44100 + phase;
+        out[2 * i] = float(amplitude * std::sin(t));
+        out[2 * i + 1] = float(amplitude * std::sin(t + rightTurn * M_PI / 2));
+    }
+    return out;
+}
+
+// Every sound and music file of the archive as the mixer decodes it.
+struct DecodedAudio {
+    std::string name;
+    bool music;
+    std::vector<float> pcm;
+};
+std::vector<DecodedAudio> decodeAllAudio() {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::string error;
+    std::vector<DecodedAudio> out;
+    if (!startAudioCheck(error)) {
+        ADD_FAILURE() << error;
+        return out;
+    }
+    for (const AssetEntry& e : assetList) {
+        if (e.kind != AssetKind::Sound && e.kind != AssetKind::Music) continue;
+        std::vector<float> pcm = decodeSamples(readAssetBytes(e.name), error);
+        EXPECT_FALSE(pcm.empty()) << e.name << ": " << error;
+        out.push_back({e.name, e.kind == AssetKind::Music, std::move(pcm)});
+    }
+    stopAudioCheck();
+    return out;
+}
 } // namespace
+
+// The meter the figures below rest on, against signals whose figures are known.
+TEST(LoudnessMeter, ReadsKnownSignals) {
+    // A 997 Hz sine at -20 dBFS on both sides reads -20 LUFS; ten seconds 10 dB quieter in every twenty
+    // make a loudness range of 10 LU; a steady tone has none.
+    std::vector<float> tone = sine(997, 0.1, 20);
+    EXPECT_NEAR(integratedLoudness(tone), -20.0, 0.1);
+    EXPECT_NEAR(loudnessRange(tone), 0.0, 0.1);
+    std::vector<float> steps;
+    for (int k = 0; k < 3; ++k) {
+        std::vector<float> loud = sine(997, 0.1, 10), quiet = sine(997, 0.1 / std::sqrt(10.0), 10);
+        steps.insert(steps.end(), loud.begin(), loud.end());
+        steps.insert(steps.end(), quiet.begin(), quiet.end());
+    }
+    EXPECT_NEAR(loudnessRange(steps), 10.0, 0.3);
+    // Blocks under -70 LUFS do not count: a long silence leaves the integrated loudness alone.
+    std::vector<float> withSilence = tone;
+    withSilence.resize(tone.size() * 3, 0.0f);
+    EXPECT_NEAR(integratedLoudness(withSilence), -20.0, 0.1);
+    // A quarter-rate sine sampled 45 degrees off its crests: samples at 0.707 of a peak of 0.5 (-6 dBTP).
+    std::vector<float> offCrest = sine(44100 / 4.0, 0.5, 1, M_PI / 4);
+    EXPECT_NEAR(truePeakDb(offCrest), 20 * std::log10(0.5), 0.2);
+    // Correlation: 1 for the same signal on both sides, 0 a quarter turn apart, -1 inverted; DC is the mean.
+    EXPECT_NEAR(stereoFigures(tone).correlation, 1.0, 1e-6);
+    EXPECT_NEAR(stereoFigures(sine(997, 0.1, 20, 0, 1)).correlation, 0.0, 0.01);
+    EXPECT_NEAR(stereoFigures(sine(997, 0.1, 20, 0, 2)).correlation, -1.0, 1e-6);
+    std::vector<float> offset = tone;
+    for (size_t i = 0; i < offset.size(); i += 2)
+        offset[i] += 0.05f;
+    EXPECT_NEAR(stereoFigures(offset).dcLeft, 0.05, 1e-4);
+    EXPECT_NEAR(stereoFigures(offset).dcRight, 0.0, 1e-4);
+}
+
+TEST(LoudnessMeter, SeesALoopThatFadesOutBeforeItsRestart) {
+    // Twelve seconds of a steady tone loop cleanly; faded 15 dB over the last 0.4 s, the restart jumps.
+    std::vector<float> loop = sine(441, 0.2, 12);
+    EXPECT_NEAR(loudnessJump(loop, 0, 0.4), 0.0, 0.1);
+    size_t frames = loop.size() / 2, fade = 44100 * 4 / 10;
+    for (size_t i = frames - fade; i < frames; ++i) {
+        float g = float(std::pow(10.0, -0.75 * double(i - (frames - fade)) / fade));
+        loop[2 * i] *= g, loop[2 * i + 1] *= g;
+    }
+    EXPECT_GT(loudnessJump(loop, 0, 0.4), 3.0);
+    EXPECT_NEAR(loudnessJump(loop, frames / 2, 0.4), 0.0, 0.1);
+}
+
+// Figures of the generated set, so a regenerated one cannot slip back: no DC, a real stereo image, loops
+// with no fade or jump at the seam, one loudness for all the music, and the effects balanced against it.
+TEST(AssetArchive, MusicAndSoundsHaveCleanBalancedFigures) {
+    TempWorkDir work;
+    std::vector<DecodedAudio> all = decodeAllAudio();
+    // The calm tracks breathe most; the driving ones still move.
+    const std::set<std::string> calm = {"game2.mp3", "20_velmor-wma.mp3", "aurora.mp3", "05.mp3"};
+    double quietestTrack = 0, loudestTrack = -100, musicSum = 0;
+    int tracks = 0;
+    for (const DecodedAudio& a : all) {
+        SCOPED_TRACE(a.name);
+        ASSERT_FALSE(a.pcm.empty());
+        StereoFigures f = stereoFigures(a.pcm);
+        EXPECT_LE(std::abs(f.dcLeft), 0.002);
+        EXPECT_LE(std::abs(f.dcRight), 0.002);
+        EXPECT_LE(truePeakDb(a.pcm), -1.0);
+        if (!a.music) continue;
+        EXPECT_GE(f.correlation, 0.3);
+        EXPECT_LE(f.correlation, 0.9);
+        EXPECT_GE(loudnessRange(a.pcm), calm.count(a.name) ? 4.0 : 1.5);
+        // The end runs into the start: no fade before it, no jump after it, no gap of silence.
+        EXPECT_LE(std::abs(loudnessJump(a.pcm, 0, 3)), 3.0);
+        EXPECT_LE(std::abs(loudnessJump(a.pcm, 0, 0.4)), 3.0);
+        size_t frames = a.pcm.size() / 2;
+        EXPECT_GT(loudnessOf(a.pcm, 0, 441), -45.0);
+        EXPECT_GT(loudnessOf(a.pcm, frames - 441, 441), -45.0);
+        double lufs = integratedLoudness(a.pcm);
+        quietestTrack = std::min(quietestTrack, lufs);
+        loudestTrack = std::max(loudestTrack, lufs);
+        musicSum += lufs, ++tracks;
+    }
+    ASSERT_GT(tracks, 0);
+    EXPECT_LE(loudestTrack - quietestTrack, 1.5) << "every track at one loudness";
+    // Play sounds stand out a little over the music; menu sounds and the result tick sit under it.
+    double music = musicSum / tracks;
+    for (const DecodedAudio& a : all) {
+        if (a.music) continue;
+        SCOPED_TRACE(a.name);
+        bool quiet = a.name.rfind("cursor_", 0) == 0 || a.name == "tm2_counter000.wav";
+        double lufs = loudestMoment(a.pcm);
+        EXPECT_GE(lufs, music + (quiet ? -8 : 0));
+        EXPECT_LE(lufs, music + (quiet ? 0 : 6));
+    }
+}
 
 TEST(AssetArchive, HoldsEveryListedAssetAsGenerated) {
     TempWorkDir work;

@@ -44,6 +44,7 @@ bool startAudioCheck(std::string& error) {
         return false;
     }
     Mix_Init(MIX_INIT_MP3);
+    // The game's output format; decodeSamples relies on it.
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         error = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -82,4 +83,20 @@ double decodeMusic(const std::vector<uint8_t>& bytes, std::string& error) {
     if (seconds <= 0) error = "no length";
     Mix_FreeMusic(music);
     return seconds;
+}
+
+std::vector<float> decodeSamples(const std::vector<uint8_t>& bytes, std::string& error) {
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (!chunk) {
+        error = Mix_GetError();
+        return {};
+    }
+    std::vector<float> out(chunk->alen / 2);
+    const auto* pcm = reinterpret_cast<const int16_t*>(chunk->abuf);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = float(pcm[i] / 32768.0);
+    Mix_FreeChunk(chunk);
+    if (out.empty()) error = "no samples";
+    return out;
 }

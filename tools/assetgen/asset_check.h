@@ -24,3 +24,6 @@ void stopAudioCheck();
 bool decodeSound(const std::vector<uint8_t>& bytes, std::string& error);
 // Loads a music file as the game does; the length in seconds, or a negative value with a message.
 double decodeMusic(const std::vector<uint8_t>& bytes, std::string& error);
+// Decodes a sound or music file as the mixer plays it: interleaved stereo at 44.1 kHz (-1..1); empty with
+// a message on failure. Needs startAudioCheck.
+std::vector<float> decodeSamples(const std::vector<uint8_t>& bytes, std::string& error);

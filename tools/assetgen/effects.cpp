@@ -1,5 +1,6 @@
 // Sound effects, synthesised from oscillators, noise and envelopes.
 #include "audio.h"
+#include "loudness.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +16,9 @@ struct Noise {
     }
 };
 
+// Centred, so a narrow pulse carries no DC.
 double square(double phase, double duty = 0.5) {
-    return std::fmod(phase, 1.0) < duty ? 1.0 : -1.0;
+    return (std::fmod(phase, 1.0) < duty ? 1.0 : -1.0) + 1 - 2 * duty;
 }
 double triangle(double phase) {
     double p = std::fmod(phase, 1.0);
@@ -27,19 +29,34 @@ std::vector<float> buffer(double seconds) {
     return std::vector<float>(size_t(seconds * audioRate), 0.0f);
 }
 
-// Peak to `level` of full scale, with short fades at both ends so nothing clicks.
-void finish(std::vector<float>& s, float level) {
-    float peak = 0;
-    for (float v : s)
-        peak = std::max(peak, std::abs(v));
-    if (peak > 0)
-        for (float& v : s)
-            v = v / peak * 0.7f;
-    size_t fade = std::min<size_t>(s.size() / 4, 88);
-    for (size_t i = 0; i < fade; ++i) {
-        s[i] *= float(i) / fade;
-        s[s.size() - 1 - i] *= float(i) / fade;
+// Levels a sound so its loudest moment is `loudness` LUFS, its true peak kept under -1.5 dBTP, with
+// short fades at both ends so nothing clicks and no DC left.
+void finish(std::vector<float>& s, double loudness) {
+    // A 20 Hz high pass takes off what the sweeps leave off centre.
+    const double keep = 1 - 2 * M_PI * 20 / audioRate;
+    double x1 = 0, y1 = 0;
+    for (float& v : s) {
+        double y = v - x1 + keep * y1;
+        x1 = v, y1 = y;
+        v = float(y);
     }
+    size_t fade = std::min<size_t>(s.size() / 4, 88);
+    std::vector<float> envelope(s.size(), 1.0f);
+    for (size_t i = 0; i < fade; ++i)
+        envelope[i] = envelope[s.size() - 1 - i] = float(i) / fade;
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] *= envelope[i];
+    // What mean is left goes along the envelope, so the ends stay at zero.
+    double mean = 0, weight = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        mean += s[i], weight += envelope[i];
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] -= float(mean / weight * envelope[i]);
+    double gainDb = loudness - loudestMoment(monoToStereo(s));
+    gainDb = std::min(gainDb, -1.5 - truePeakDb(monoToStereo(s)));
+    float gain = float(std::pow(10.0, gainDb / 20));
+    for (float& v : s)
+        v *= gain;
 }
 
 // A pitch sweep of a wave shape, with an exponential decay.
@@ -214,9 +231,12 @@ std::vector<float> synthesiseEffect(const std::string& name) {
         s = cursorDecide();
     else if (name == "cursor_cancel.wav")
         s = cursorCancel();
-    // Menu sounds and the result tick sit below the play sounds.
-    bool quiet = name.rfind("cursor_", 0) == 0 || name == "tm2_counter000.wav";
-    if (!s.empty()) finish(s, quiet ? 0.45f : 0.7f);
+    // Against music at -16 LUFS: the play sounds stand out a little above it, the menu sounds sit under
+    // it, and the result tick (restarted every frame, so heard as a buzz) lower still.
+    double loudness = -13;
+    if (name.rfind("cursor_", 0) == 0) loudness = -19;
+    if (name == "tm2_counter000.wav") loudness = -21;
+    if (!s.empty()) finish(s, loudness);
     return s;
 }
 

@@ -1,6 +1,7 @@
 // korin-assetgen: writes every file of the default asset folder, the same bytes from the same sources.
 //   korin-assetgen [--stages DIR] OUT_DIR      pictures, sounds, music, and the stage files of DIR
 //   korin-assetgen --review ASSET_DIR OUT.png  a contact sheet of the key pictures, for a look by eye
+//   korin-assetgen --measure ASSET_DIR         loudness, stereo and loop figures of the sounds and music
 #include "art.h"
 #include "asset_check.h"
 #include "asset_list.h"
@@ -22,6 +23,7 @@
 namespace fs = std::filesystem;
 
 bool writeReviewSheet(const std::string& assetDir, const std::string& outPath, std::string& error);
+bool printSoundFigures(const std::string& assetDir, std::string& error);
 
 namespace {
 bool writeFile(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
@@ -101,7 +103,8 @@ bool copyStages(const fs::path& stageDir, const fs::path& dir, std::string& erro
 
 int usage() {
     std::fprintf(stderr, "usage: korin-assetgen [--stages DIR] OUT_DIR\n"
-                         "       korin-assetgen --review ASSET_DIR OUT.png\n");
+                         "       korin-assetgen --review ASSET_DIR OUT.png\n"
+                         "       korin-assetgen --measure ASSET_DIR\n");
     return 2;
 }
 } // namespace
@@ -112,6 +115,12 @@ int main(int argc, char** argv) {
     if (SDL_Init(0) != 0) {
         std::fprintf(stderr, "korin-assetgen: %s\n", SDL_GetError());
         return 1;
+    }
+    if (args.size() == 2 && args[0] == "--measure") {
+        bool ok = printSoundFigures(args[1], error);
+        if (!ok) std::fprintf(stderr, "korin-assetgen: %s\n", error.c_str());
+        SDL_Quit();
+        return ok ? 0 : 1;
     }
     if (!startFonts(error)) {
         std::fprintf(stderr, "korin-assetgen: %s\n", error.c_str());

@@ -1,6 +1,7 @@
 // The music: each track is a style (tempo, key, chords, instruments, drum patterns) from which a small
 // sequencer writes melody, bass, chords and drums, rendered as one seamless loop and encoded with LAME.
 #include "audio.h"
+#include "loudness.h"
 
 #include <lame.h>
 
@@ -33,6 +34,8 @@ struct Style {
     double swing; // 0 straight .. 0.33 shuffled eighths
     int density;  // 0 sparse .. 2 busy melody
     uint32_t seed;
+    double room;  // reverb level, 0 dry .. 0.5 a large hall
+    double swell; // how far the level sinks in the quiet middle of the loop, 0 steady .. 0.7 deep
 };
 
 // clang-format off
@@ -40,47 +43,47 @@ const Style styles[] = {
     // Title: warm, inviting, medium tempo.
     {"05_velmor-wma.mp3", 112, 65, {0, 2, 4, 5, 7, 9, 11}, false,
      {0, 5, 3, 4, 0, 5, 1, 4}, {3, 4, 2, 5, 3, 4, 0, 0}, 32, Wave::Pulse, Wave::Triangle, Wave::Triangle, 0, 2, 3,
-     "x.......x.......", "....x.......x...", "..x...x...x...x.", 0.2, 0.0, 1, 101},
+     "x.......x.......", "....x.......x...", "..x...x...x...x.", 0.2, 0.0, 1, 101, 0.22, 0.5},
     // Set 1: light and playful.
     {"09_velmor-wma.mp3", 132, 60, {0, 2, 4, 5, 7, 9, 11}, true,
      {0, 3, 4, 0, 0, 3, 4, 4}, {5, 3, 1, 4, 5, 3, 4, 0}, 32, Wave::Square, Wave::Triangle, Wave::Pulse, 12, 2, 2,
-     "x.......x.x.....", "....x.......x...", "x.x.x.x.x.x.x.x.", 0.1, 0.0, 2, 202},
+     "x.......x.x.....", "....x.......x...", "x.x.x.x.x.x.x.x.", 0.1, 0.0, 2, 202, 0.18, 0.38},
     // Set 2, night: soft bells, twinkling arpeggios (lydian).
     {"game2.mp3", 96, 63, {0, 2, 4, 6, 7, 9, 11}, true,
      {0, 1, 0, 1, 5, 3, 1, 4}, {3, 2, 5, 4, 3, 2, 1, 4}, 32, Wave::Bell, Wave::Sine, Wave::Bell, 12, 3, 3,
-     "x...............", "................", "....o.......o...", 0.35, 0.0, 0, 303},
+     "x...............", "................", "....o.......o...", 0.35, 0.0, 0, 303, 0.3, 0.55},
     // Set 3, forest: woodwind lead, bouncy shuffle.
     {"Hero_In_Forest.mp3", 120, 67, {0, 2, 4, 5, 7, 9, 11}, false,
      {0, 4, 5, 3, 0, 4, 3, 4}, {5, 2, 3, 4, 5, 2, 1, 4}, 32, Wave::Flute, Wave::Pluck, Wave::Pluck, 12, 2, 3,
-     "x.....x.x.......", "....x.......x..o", "x.xxx.xxx.xxx.xx", 0.15, 0.3, 1, 404},
+     "x.....x.x.......", "....x.......x..o", "x.xxx.xxx.xxx.xx", 0.15, 0.3, 1, 404, 0.22, 0.35},
     // Set 4, desert: phrygian dominant, driving.
     {"ruridas_24.mp3", 138, 62, {0, 1, 4, 5, 7, 8, 10}, false,
      {0, 0, 1, 0, 0, 6, 1, 0}, {5, 5, 6, 0, 3, 1, 1, 0}, 32, Wave::Pluck, Wave::Saw, Wave::Pulse, 12, 1, 2,
-     "x..x..x.x..x..x.", "....x.......x...", "xxx.xxx.xxx.xxx.", 0.2, 0.0, 2, 505},
+     "x..x..x.x..x..x.", "....x.......x...", "xxx.xxx.xxx.xxx.", 0.2, 0.0, 2, 505, 0.2, 0.38},
     // Set 5, wider desert: faster, heroic.
     {"pride.mp3", 160, 69, {0, 2, 4, 5, 7, 9, 11}, false,
      {0, 4, 5, 3, 0, 4, 3, 4}, {5, 3, 0, 4, 5, 3, 4, 4}, 48, Wave::Saw, Wave::Saw, Wave::Square, 0, 1, 2,
-     "x.x...x.x.x...x.", "....x.......x...", "x.x.x.x.x.x.x.x.", 0.15, 0.0, 1, 606},
+     "x.x...x.x.x...x.", "....x.......x...", "x.x.x.x.x.x.x.x.", 0.15, 0.0, 1, 606, 0.2, 0.38},
     // Set 6, cave: low, echoing, mysterious (harmonic minor).
     {"20_velmor-wma.mp3", 92, 57, {0, 2, 3, 5, 7, 8, 11}, false,
      {0, 0, 5, 4, 0, 3, 4, 4}, {5, 3, 0, 4, 5, 1, 4, 4}, 32, Wave::Triangle, Wave::Sine, Wave::Saw, 0, 3, 0,
-     "x.........x.....", "............o...", "....o.......o..o", 0.45, 0.0, 0, 707},
+     "x.........x.....", "............o...", "....o.......o..o", 0.45, 0.0, 0, 707, 0.35, 0.55},
     // Set 7, snow: bright bells, calm.
     {"aurora.mp3", 100, 64, {0, 2, 4, 5, 7, 9, 11}, true,
      {0, 3, 0, 4, 5, 3, 1, 4}, {3, 4, 2, 5, 1, 4, 0, 0}, 32, Wave::Bell, Wave::Triangle, Wave::Sine, 12, 0, 3,
-     "x.......x.......", "................", "..o...o...o...o.", 0.3, 0.0, 1, 808},
+     "x.......x.......", "................", "..o...o...o...o.", 0.3, 0.0, 1, 808, 0.3, 0.55},
     // Set 8, the final set: intense, minor key.
     {"merospi_god.mp3", 150, 60, {0, 2, 3, 5, 7, 8, 11}, false,
      {0, 5, 3, 4, 0, 5, 1, 4}, {5, 6, 4, 0, 3, 1, 4, 4}, 48, Wave::Square, Wave::Saw, Wave::Saw, 12, 4, 2,
-     "x.x.x.x.x.x.x.x.", "....x.......x.xx", "x.xxx.xxx.xxx.xx", 0.15, 0.0, 2, 909},
+     "x.x.x.x.x.x.x.x.", "....x.......x.xx", "x.xxx.xxx.xxx.xx", 0.15, 0.0, 2, 909, 0.18, 0.38},
     // Set 9, the tunnel: spacey, pulsing (dorian).
     {"bravior.mp3", 124, 66, {0, 2, 3, 5, 7, 9, 10}, false,
      {0, 0, 6, 6, 5, 5, 6, 6}, {3, 3, 4, 4, 5, 5, 6, 6}, 32, Wave::Sine, Wave::Saw, Wave::Saw, 12, 4, 1,
-     "x...x...x...x...", "....o.......o...", "..x...x...x...x.", 0.4, 0.0, 1, 1010},
+     "x...x...x...x...", "....o.......o...", "..x...x...x...x.", 0.4, 0.0, 1, 1010, 0.28, 0.35},
     // Ending: gentle, nostalgic, resolving home.
     {"05.mp3", 88, 62, {0, 2, 4, 5, 7, 9, 11}, false,
      {0, 4, 5, 2, 3, 0, 3, 4}, {5, 2, 3, 0, 1, 4, 0, 0}, 32, Wave::Flute, Wave::Triangle, Wave::Triangle, 12, 3, 3,
-     "x...............", "................", "....o.......o...", 0.25, 0.0, 0, 1111},
+     "x...............", "................", "....o.......o...", 0.25, 0.0, 0, 1111, 0.3, 0.55},
 };
 // clang-format on
 
@@ -124,16 +127,21 @@ const char* rhythms[3][4] = {
     {"x-x-x-x-x---x-x-", "x-xxx-x-x-x-x---", "xx-x-x-xx-x-x---", "x-x-x-xxx---x-x-"},
 };
 
-// One bar of melody over the chord `root`, stepping from `current`.
-std::vector<Note> melodyBar(const Style& st, Rand& rng, int bar, int root, int& current, bool cadence) {
+// The loop's last bar leads into its first: notes up to the final beat.
+const char* pickups[3] = {"x-------x---x-x-", "x---x---x-x-x-x-", "x-x-x-x-x-x-xxxx"};
+
+// One bar of melody over the chord `root`, stepping from `current`; `pickup` runs it on into the next.
+std::vector<Note> melodyBar(const Style& st, Rand& rng, int bar, int root, int& current, bool cadence,
+                            bool pickup) {
     std::vector<Note> notes;
     if (cadence) {
         int target = current >= 3 ? 7 : 0;
-        notes.push_back({bar * 16, 12, target});
+        notes.push_back({bar * 16, 16, target}); // held into the next phrase, no gap before it
         current = target;
         return notes;
     }
     const char* rhythm = rhythms[st.density][rng.below(4)];
+    if (pickup) rhythm = pickups[st.density];
     for (int i = 0; i < 16; ++i) {
         if (rhythm[i] != 'x') continue;
         int len = 1;
@@ -179,7 +187,7 @@ std::vector<Note> composeMelody(const Style& st) {
         // Bars 0-1 a motif, 2-3 the motif moved with the chords, 4-5 new, 6 new, 7 cadence.
         Rand local{st.seed * 31 + uint64_t(second ? 2 : 1)};
         for (int b = 0; b < 2; ++b) {
-            auto bar = melodyBar(st, local, b, chords[b], current, false);
+            auto bar = melodyBar(st, local, b, chords[b], current, false, false);
             motif.insert(motif.end(), bar.begin(), bar.end());
         }
         for (const Note& n : motif)
@@ -196,11 +204,13 @@ std::vector<Note> composeMelody(const Style& st) {
         Rand vary{st.seed * 77 + uint64_t(section)};
         current = motif.empty() ? 2 : motif.back().degree + shift;
         for (int b = 4; b < 7; ++b) {
-            auto bar =
-                melodyBar(st, b == 4 && section % 2 == 1 ? local : vary, base + b, chords[b], current, false);
+            auto bar = melodyBar(st, b == 4 && section % 2 == 1 ? local : vary, base + b, chords[b], current,
+                                 false, false);
             out.insert(out.end(), bar.begin(), bar.end());
         }
-        auto last = melodyBar(st, vary, base + 7, chords[7], current, section % 2 == 1);
+        // The last phrase keeps moving: the loop runs on into its start instead of stopping there.
+        bool end = section == sections - 1, cadence = section % 2 == 1 && !end;
+        auto last = melodyBar(st, vary, base + 7, chords[7], current, cadence, end);
         out.insert(out.end(), last.begin(), last.end());
     }
     return out;
@@ -231,8 +241,17 @@ double polyBlep(double t, double dt) {
     return 0;
 }
 
+// Equal-power gains of a pan position, -1 left .. 1 right.
+double panLeft(double pan) {
+    return std::sqrt(0.5 * (1 - pan));
+}
+double panRight(double pan) {
+    return std::sqrt(0.5 * (1 + pan));
+}
+
+// `rightDelay` sounds the right side a few milliseconds late: the part is heard wide, not in one spot.
 void renderNote(Loop& loop, size_t start, double seconds, double freq, Wave wave, double gain, double pan,
-                uint32_t noiseSeed) {
+                size_t rightDelay, uint32_t noiseSeed) {
     double attack = 0.005, release = 0.08, decayRate = 0.0;
     double sustain = 1.0;
     switch (wave) {
@@ -257,7 +276,7 @@ void renderNote(Loop& loop, size_t start, double seconds, double freq, Wave wave
     size_t held = size_t(seconds * audioRate), total = held + size_t(release * audioRate);
     double phase = 0, modPhase = 0, dt = freq / audioRate, lp = 0;
     uint32_t noise = noiseSeed;
-    double gl = gain * std::sqrt(0.5 * (1 - pan)), gr = gain * std::sqrt(0.5 * (1 + pan));
+    double gl = gain * panLeft(pan), gr = gain * panRight(pan);
     // Envelopes advance by per-sample factors rather than an exp() per sample.
     const double attackSamples = attack * audioRate;
     const double fallStep = std::exp(-8.0 / audioRate), decayStep = std::exp(-decayRate / audioRate);
@@ -286,7 +305,7 @@ void renderNote(Loop& loop, size_t start, double seconds, double freq, Wave wave
             double shifted = phase + 1 - duty;
             if (shifted >= 1) shifted -= 1;
             a -= polyBlep(shifted, dt);
-            v = a * 0.5;
+            v = (a + 1 - 2 * duty) * 0.5; // centred: a narrow pulse would otherwise carry DC
             break;
         }
         case Wave::Triangle:
@@ -330,7 +349,12 @@ void renderNote(Loop& loop, size_t start, double seconds, double freq, Wave wave
         }
         phase += dt;
         if (phase >= 1) phase -= 1;
-        loop.add(start + i, v * env * gl, v * env * gr);
+        if (rightDelay == 0) {
+            loop.add(start + i, v * env * gl, v * env * gr);
+        } else {
+            loop.add(start + i, v * env * gl, 0);
+            loop.add(start + i + rightDelay, 0, v * env * gr);
+        }
     }
 }
 
@@ -346,7 +370,7 @@ void kick(Loop& loop, size_t at, double gain) {
     }
 }
 
-void snare(Loop& loop, size_t at, double gain, uint32_t seed) {
+void snare(Loop& loop, size_t at, double gain, double pan, uint32_t seed) {
     uint32_t n = seed;
     double band = 0, low = 0;
     for (size_t i = 0; i < size_t(0.18 * audioRate); ++i) {
@@ -359,11 +383,13 @@ void snare(Loop& loop, size_t at, double gain, uint32_t seed) {
         band += k * high;
         double v = (0.7 * band + 0.4 * std::sin(twoPi * 185 * t)) * std::exp(-t * 22) * gain;
         if (i > size_t(0.18 * audioRate) - 64) v *= (size_t(0.18 * audioRate) - i) / 64.0;
-        loop.add(at + i, v * 0.9, v);
+        // The right side a little late: a wide drum rather than a point.
+        loop.add(at + i, v * panLeft(pan), 0);
+        loop.add(at + i + size_t(0.004 * audioRate), 0, v * panRight(pan));
     }
 }
 
-void hat(Loop& loop, size_t at, double gain, uint32_t seed) {
+void hat(Loop& loop, size_t at, double gain, double pan, uint32_t seed) {
     uint32_t n = seed;
     double prev = 0;
     for (size_t i = 0; i < size_t(0.05 * audioRate); ++i) {
@@ -373,8 +399,115 @@ void hat(Loop& loop, size_t at, double gain, uint32_t seed) {
         double v = (x - prev) * 0.5 * std::exp(-t * 70) * gain;
         prev = x;
         if (i > size_t(0.05 * audioRate) - 32) v *= (size_t(0.05 * audioRate) - i) / 32.0;
-        loop.add(at + i, v * 0.8, v);
+        loop.add(at + i, v * panLeft(pan), v * panRight(pan));
     }
+}
+// A stereo room (parallel damped combs into allpasses, the two sides slightly apart) added to the loop.
+// The reverb first runs over the loop's last seconds, so the tail of its end sounds into its start.
+void addRoom(Loop& loop, double level) {
+    struct Comb {
+        std::vector<float> line;
+        size_t at = 0;
+        float store = 0;
+    };
+    struct Allpass {
+        std::vector<float> line;
+        size_t at = 0;
+    };
+    const int combLengths[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+    const int allpassLengths[4] = {556, 441, 341, 225};
+    const int spread = 23; // samples longer on the right, so the sides decorrelate
+    Comb combs[2][8];
+    Allpass allpasses[2][4];
+    for (int c = 0; c < 2; ++c) {
+        for (int k = 0; k < 8; ++k)
+            combs[c][k].line.assign(size_t(combLengths[k] + c * spread), 0);
+        for (int k = 0; k < 4; ++k)
+            allpasses[c][k].line.assign(size_t(allpassLengths[k] + c * spread), 0);
+    }
+    const float feedback = 0.82f, damp = 0.3f, input = 0.03f;
+    size_t warm = std::min(loop.length, size_t(3 * audioRate));
+    std::vector<float> wetL(loop.length), wetR(loop.length);
+    for (size_t n = 0; n < warm + loop.length; ++n) {
+        size_t i = (n + loop.length - warm) % loop.length;
+        float x = (loop.left[i] + loop.right[i]) * input;
+        float out[2];
+        for (int c = 0; c < 2; ++c) {
+            float sum = 0;
+            for (Comb& cb : combs[c]) {
+                float y = cb.line[cb.at];
+                cb.store = y * (1 - damp) + cb.store * damp;
+                cb.line[cb.at] = x + cb.store * feedback;
+                if (++cb.at == cb.line.size()) cb.at = 0;
+                sum += y;
+            }
+            for (Allpass& ap : allpasses[c]) {
+                float b = ap.line[ap.at];
+                ap.line[ap.at] = sum + b * 0.5f;
+                if (++ap.at == ap.line.size()) ap.at = 0;
+                sum = b - sum;
+            }
+            out[c] = sum;
+        }
+        if (n >= warm) wetL[i] = out[0], wetR[i] = out[1];
+    }
+    for (size_t i = 0; i < loop.length; ++i) {
+        loop.left[i] += float(level * wetL[i]);
+        loop.right[i] += float(level * wetR[i]);
+    }
+}
+
+// Brings the highest samples down to `ceiling` with short smooth dips around each (5 ms either side),
+// wrapping round the loop so its seam stays smooth.
+void limitPeaks(std::vector<float>& out, float ceiling) {
+    size_t frames = out.size() / 2;
+    const long reach = long(0.005 * audioRate);
+    std::vector<float> gain(frames, 1.0f), dip(size_t(2 * reach + 1));
+    for (long d = -reach; d <= reach; ++d)
+        dip[size_t(d + reach)] = float(0.5 + 0.5 * std::cos(M_PI * double(d) / double(reach + 1)));
+    for (size_t i = 0; i < frames; ++i) {
+        float peak = std::max(std::abs(out[2 * i]), std::abs(out[2 * i + 1]));
+        if (peak <= ceiling) continue;
+        float need = ceiling / peak;
+        for (long d = -reach; d <= reach; ++d) {
+            size_t j = size_t((long(i) + d + long(frames)) % long(frames));
+            gain[j] = std::min(gain[j], 1 - (1 - need) * dip[size_t(d + reach)]);
+        }
+    }
+    for (size_t i = 0; i < frames; ++i)
+        out[2 * i] *= gain[i], out[2 * i + 1] *= gain[i];
+}
+
+// Every track is levelled to the same integrated loudness, its peaks kept under the ceiling so the
+// encoder's overshoot stays below -1 dBTP.
+constexpr double trackLoudness = -16.0;
+constexpr float trackCeiling = 0.78f; // -2.2 dBFS
+
+void levelTrack(std::vector<float>& out) {
+    // No DC: the mean of each side is taken off (a constant, so the loop's seam is untouched).
+    size_t frames = out.size() / 2;
+    for (int c = 0; c < 2; ++c) {
+        double sum = 0;
+        for (size_t i = 0; i < frames; ++i)
+            sum += out[2 * i + c];
+        float mean = float(sum / double(frames));
+        for (size_t i = 0; i < frames; ++i)
+            out[2 * i + c] -= mean;
+    }
+    // Limiting takes a little loudness off: aim again from the measured result.
+    double gainDb = trackLoudness - integratedLoudness(out);
+    std::vector<float> levelled;
+    for (int pass = 0; pass < 3; ++pass) {
+        levelled = out;
+        float g = float(std::pow(10.0, gainDb / 20));
+        for (float& v : levelled)
+            v *= g;
+        limitPeaks(levelled, trackCeiling);
+        double off = trackLoudness - integratedLoudness(levelled);
+        if (std::abs(off) < 0.05) break;
+        gainDb += off;
+    }
+    out.swap(levelled);
 }
 } // namespace
 
@@ -390,6 +523,9 @@ std::vector<float> composeTrack(const std::string& name) {
     loop.length = size_t(std::lround(steps * stepSeconds * audioRate));
     loop.left.assign(loop.length, 0);
     loop.right.assign(loop.length, 0);
+    // Bass and kick stay out of the echo: delayed copies of a held low note would comb-filter it, so
+    // its level would hang on the pitch.
+    Loop low = loop;
     auto stepAt = [&](int step) {
         double s = step;
         if (st.swing > 0 && step % 2 == 1) s += st.swing; // late off-beats
@@ -400,20 +536,32 @@ std::vector<float> composeTrack(const std::string& name) {
         const int* chords = (section % 4) == 2 ? st.chordsB : st.chordsA;
         return chords[bar % 8];
     };
+    // The level breathes once round the loop: fullest at the start and end, quietest in the middle, with
+    // no slope at the seam so the restart is no jump.
+    auto energyAt = [&](int step) {
+        double x = double(step) / steps;
+        return 1 - st.swell * 0.5 * (1 - std::cos(twoPi * x));
+    };
+    // In the quietest bars of the calm tracks the drums rest, but for the hat.
+    auto drumsRest = [&](int bar) { return energyAt(bar * 16 + 8) < 0.6; };
 
     // Melody.
     uint32_t seed = st.seed;
     for (const Note& n : composeMelody(st)) {
         double f = freqOf(midiOf(st, n.degree, st.leadOctave));
-        renderNote(loop, stepAt(n.step), n.length * stepSeconds * 0.92, f, st.lead, 0.22, 0.1, seed++);
+        renderNote(loop, stepAt(n.step), n.length * stepSeconds * 0.92, f, st.lead, 0.22 * energyAt(n.step),
+                   -0.25, size_t(0.007 * audioRate), seed++);
     }
     // Bass and chords, bar by bar.
     for (int bar = 0; bar < st.bars; ++bar) {
         int root = chordAt(bar);
         int b0 = bar * 16;
+        double energy = energyAt(b0);
         auto bassNote = [&](int step, int len, int degree, int octave) {
             double f = freqOf(midiOf(st, degree, -24 + octave));
-            renderNote(loop, stepAt(b0 + step), len * stepSeconds * 0.9, f, st.bass, 0.26, -0.05, seed++);
+            double legato = len >= 8 ? 1.0 : 0.9; // long notes join up, short ones stay detached
+            renderNote(low, stepAt(b0 + step), len * stepSeconds * legato, f, st.bass, 0.26 * energy, 0.0, 0,
+                       seed++);
         };
         switch (st.bassStyle) {
         case 0:
@@ -436,37 +584,41 @@ std::vector<float> composeTrack(const std::string& name) {
             break;
         }
         int triad[3] = {root, root + 2, root + 4};
+        const size_t chordSpread = size_t(0.013 * audioRate);
         auto chordNote = [&](int step, int len, int degree, double gain, double pan) {
             double f = freqOf(midiOf(st, degree, -12));
-            renderNote(loop, stepAt(b0 + step), len * stepSeconds * 0.9, f, st.chords, gain, pan, seed++);
+            renderNote(loop, stepAt(b0 + step), len * stepSeconds * (len >= 16 ? 1.0 : 0.9), f, st.chords,
+                       gain * energy, pan, chordSpread, seed++);
         };
         switch (st.chordStyle) {
         case 0:
             for (int k = 0; k < 3; ++k)
-                chordNote(0, 16, triad[k], 0.08, -0.5 + 0.5 * k);
+                chordNote(0, 16, triad[k], 0.08, -0.6 + 0.6 * k);
             break;
         case 1:
             for (int s = 0; s < 16; ++s)
-                chordNote(s, 1, triad[s % 3] + (s % 6 >= 3 ? 7 : 0), 0.07, 0.4);
+                chordNote(s, 1, triad[s % 3] + (s % 6 >= 3 ? 7 : 0), 0.07, s % 2 ? 0.6 : 0.2);
             break;
         case 2:
             for (int s : {4, 12})
                 for (int k = 0; k < 3; ++k)
-                    chordNote(s, 2, triad[k], 0.07, -0.4 + 0.4 * k);
+                    chordNote(s, 2, triad[k], 0.07, -0.6 + 0.6 * k);
             break;
         case 3:
             for (int s = 0; s < 16; s += 2)
-                chordNote(s, 2, triad[(s / 2) % 3] + (s >= 8 ? 7 : 0), 0.08, -0.3);
+                chordNote(s, 2, triad[(s / 2) % 3] + (s >= 8 ? 7 : 0), 0.08, s % 4 ? 0.55 : -0.45);
             break;
         }
         // Drums, with a fill at the end of every eight bars.
-        bool fill = bar % 8 == 7 && std::strchr(st.snare, 'x');
+        bool rest = drumsRest(bar);
+        bool fill = bar % 8 == 7 && std::strchr(st.snare, 'x') && !rest;
+        double drums = 0.5 + 0.5 * energy;
         for (int s = 0; s < 16; ++s) {
             size_t at = stepAt(b0 + s);
-            if (st.kick[s] != '.') kick(loop, at, st.kick[s] == 'x' ? 0.55 : 0.3);
-            if (st.snare[s] != '.' || (fill && s >= 12))
-                snare(loop, at, st.snare[s] == 'x' || fill ? 0.35 : 0.18, seed++);
-            if (st.hat[s] != '.') hat(loop, at, st.hat[s] == 'x' ? 0.2 : 0.12, seed++);
+            if (st.kick[s] != '.' && !rest) kick(low, at, (st.kick[s] == 'x' ? 0.55 : 0.3) * drums);
+            if ((st.snare[s] != '.' && !rest) || (fill && s >= 12))
+                snare(loop, at, (st.snare[s] == 'x' || fill ? 0.35 : 0.18) * drums, -0.15, seed++);
+            if (st.hat[s] != '.') hat(loop, at, (st.hat[s] == 'x' ? 0.2 : 0.12) * drums, 0.6, seed++);
         }
     }
     // Echo: circular taps, so the loop stays seamless.
@@ -489,17 +641,15 @@ std::vector<float> composeTrack(const std::string& name) {
             }
         }
     }
-    // Master: gentle saturation, then peaks at 0.89 of full scale.
+    for (size_t i = 0; i < loop.length; ++i)
+        loop.left[i] += low.left[i], loop.right[i] += low.right[i];
+    addRoom(loop, st.room);
     std::vector<float> out(loop.length * 2);
-    float peak = 0;
     for (size_t i = 0; i < loop.length; ++i) {
-        out[2 * i] = float(std::tanh(loop.left[i] * 1.2));
-        out[2 * i + 1] = float(std::tanh(loop.right[i] * 1.2));
-        peak = std::max({peak, std::abs(out[2 * i]), std::abs(out[2 * i + 1])});
+        out[2 * i] = loop.left[i];
+        out[2 * i + 1] = loop.right[i];
     }
-    if (peak > 0)
-        for (float& v : out)
-            v = v / peak * 0.89f;
+    levelTrack(out);
     return out;
 }
 
