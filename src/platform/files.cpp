@@ -1,6 +1,7 @@
 // Binary files of the working directory. Saves and replays are replaced atomically: the bytes go
 // to a temporary file beside the target, which is then renamed over it.
 #include "platform/files.h"
+#include "platform/platform_system.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -189,6 +190,7 @@ bool writeFileAtomic(const char* path, const uint8_t* bytes, int size) {
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = std::rename(temp.c_str(), p.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
+    if (ok) persistFiles();
     return ok;
 }
 
