@@ -1,5 +1,5 @@
 # The two set-up commands of the README: `make play` and `make check`.
-.PHONY: play check build deps
+.PHONY: play check build deps windows
 
 deps:
 	scripts/install-deps.sh
@@ -11,10 +11,18 @@ build: deps
 play: build
 	cd build && ./korin
 
-# Every test of the default build, then the whole suite again under AddressSanitizer and
+# korin-windows-x64.zip in build-win/: the libraries for Windows from Debian's source packages
+# (cached, so only the first run builds them), then the game cross-compiled with MinGW-w64. It takes
+# the default build's asset archive.
+windows: build
+	cmake --preset windows-cross -DKORIN_DEPS_PREFIX="$$(scripts/build-deps.sh windows)"
+	cmake --build --preset windows-cross -j$$(nproc)
+	cmake --build --preset windows-cross --target korin_windows_zip
+
+# Every test of the default build (with the Windows build, which the tests run under Wine), then the whole suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang), with a short run of each fuzz target and a short soak.
 # The sanitizer build takes the default build's asset archive.
-check: build
+check: build windows
 	ctest --preset default -j$$(nproc)
 	cmake --preset asan
 	cmake --build --preset asan -j$$(nproc)

@@ -101,6 +101,16 @@ if [ -f "$prefix/.complete" ]; then
     exit 0
 fi
 
+# One build of a target at a time; what an interrupted build left behind is removed.
+exec 9>"$cache/$target.lock"
+flock 9
+if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
+for old in "$cache/$target"-* "$cache/work-$target"-*; do
+    [ -d "$old" ] && [ ! -f "$old/.complete" ] && rm -rf "$old"
+done
 work=$cache/work-$target-$key
 rm -rf "$work" "$prefix"
 mkdir -p "$work" "$prefix"

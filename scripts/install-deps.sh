@@ -14,6 +14,9 @@ packages=(
     # release tests: the Windows cross-compile check, the desktop file check, and the installed game's
     # window on a virtual display
     g++-mingw-w64-x86-64-posix desktop-file-utils xvfb xdotool x11-utils
+    # the Windows build: its libraries from Debian's source packages, the bundled font subset, and
+    # its tests under Wine
+    dpkg-dev autoconf automake libtool python3-fonttools wine64
 )
 
 if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then

@@ -1,11 +1,11 @@
 // Text in the system's Japanese face (through fontconfig, or from the Windows font folder), or else in
-// the subset of Noto Sans CJK JP shipped beside the game, drawn with SDL_ttf. Rendering a Japanese string is slow, so every string drawn is kept as a texture in a
-// bounded cache, least recently used out first. The cache's entries and table are made once: a
-// string drawn for the first time (the stage timer, every frame) allocates nothing here, only what
-// SDL_ttf and the renderer allocate for its texture. Also the on-screen debug lines.
+// the subset of Noto Sans CJK JP shipped beside the game, drawn with SDL_ttf. Rendering a Japanese
+// string is slow, so every string drawn is kept as a texture in a bounded cache, least recently used
+// out first. The cache's entries and table are made once: a string drawn for the first time (the
+// stage timer, every frame) allocates nothing here, only what SDL_ttf and the renderer allocate for
+// its texture. Also the on-screen debug lines.
 #include "platform/graphics.h"
 #include "platform/platform_sdl.h"
-
 #include "platform/platform_system.h"
 
 #include <SDL_ttf.h>

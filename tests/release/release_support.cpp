@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -58,4 +59,30 @@ bool pngSize(const std::string& bytes, int* width, int* height) {
     *width = be32(16);
     *height = be32(20);
     return true;
+}
+
+std::string proofInput(const std::string& proof, int frame) {
+    static const std::pair<char, const char*> keys[] = {
+        {'R', "RIGHT"}, {'L', "LEFT"}, {'J', "Z"}, {'A', "X"}};
+    std::istringstream in(readFile(sourceDir() + "/assets/solutions/" + proof));
+    std::string out;
+    std::set<std::string> held;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        int frames = 0;
+        std::string what;
+        if (!(words >> frames >> what)) continue;
+        std::set<std::string> want;
+        for (const auto& [letter, key] : keys)
+            if (what.substr(0, what.find('+')).find(letter) != std::string::npos) want.insert(key);
+        for (const std::string& k : held)
+            if (!want.count(k)) out += std::to_string(frame) + " up " + k + "\n";
+        for (const std::string& k : want)
+            if (!held.count(k)) out += std::to_string(frame) + " down " + k + "\n";
+        held = want;
+        frame += frames;
+    }
+    for (const std::string& k : held)
+        out += std::to_string(frame) + " up " + k + "\n";
+    return out;
 }

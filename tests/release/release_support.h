@@ -16,3 +16,6 @@ std::string readFile(const std::string& path);
 std::string cmakeCommand();
 // Width and height from a PNG's header; false when the file is no PNG.
 bool pngSize(const std::string& bytes, int* width, int* height);
+// The script lines (`FRAME down KEY` / `FRAME up KEY`) that play the keyboard proof
+// assets/solutions/PROOF from FRAME, the stage's first running frame, on.
+std::string proofInput(const std::string& proof, int frame);
