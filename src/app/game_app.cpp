@@ -134,6 +134,7 @@ void readInput(GameApp& app) {
     }
     bool reset = keyDown(Scan::F12) || (remote & RemoteBit::Home);
     app.resetRequested = pressEdge(reset, hub.resetLatch);
+    app.windowToggleEdge = pressEdge(keyDown(Scan::F11) != 0, hub.windowToggleLatch);
 
     if (app.state == Playing && replayDrivesInput(*app.session)) {
         ReplayLog* log = app.session->replay;
@@ -344,6 +345,12 @@ void updateApp(GameApp& app) {
             }
             break;
         }
+    }
+    if (app.windowToggleEdge) {
+        // Stored at once: the choice holds even if the game is closed before the options are left.
+        app.windowToggleEdge = 0;
+        switchWindowMode(*app.menu);
+        storeSave(app.save);
     }
     if (app.resetRequested) {
         // A reset drops whatever runs, shows no result and writes nothing.

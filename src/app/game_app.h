@@ -18,6 +18,7 @@ struct GameApp {
     int32_t finished;
     int32_t resetRequested;
     int32_t replayToggleEdge;
+    int32_t windowToggleEdge; // F11 went down this frame: window / full screen, in any state
     int32_t capturedInput;
     int32_t actionCounter;
     int32_t ringHoldCounter;

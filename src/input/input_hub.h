@@ -18,6 +18,7 @@ struct InputHub {
     WiiRemote* remote;
     bool resetLatch;
     bool replayToggleLatch;
+    bool windowToggleLatch;
 };
 
 // Remote button bits as the kit reports them.

@@ -2,7 +2,6 @@
 #include "menu/title_menu.h"
 
 #include "platform/graphics.h"
-#include "session/replay_log.h"
 #include "stage/catalogue.h"
 #include "stage/stage_frame.h"
 #include "stage/stage_map.h"
@@ -198,7 +197,7 @@ bool stageClearedAt(const SaveData& save, int stage) {
     return stage >= 0 && stage < 200 && save.stageCleared[stage];
 }
 
-void drawTimeAttack(const TitleMenu& menu) {
+void drawTimeAttack(TitleMenu& menu) {
     const SaveData& save = *menu.save;
     drawImage(0, 0, menu.titleImage, false);
     drawText(370, 430, "F3キー：リプレイモード切替", White);
@@ -215,7 +214,7 @@ void drawTimeAttack(const TitleMenu& menu) {
         int x = selected ? 50 - 2 * menu.slideCounter : 50;
         const char* name = stageDisplayName(menu.group, entry, save.stageCleared);
         bool unlocked = !isPlaceholder(name);
-        bool lit = menu.replayMode ? replayExists(stage) : unlocked;
+        bool lit = menu.replayMode ? replayListed(menu, stage) : unlocked;
         uint32_t colour;
         if (lit)
             colour = selected ? Yellow : menu.replayMode ? makeColor(100, 100, 255) : White;

@@ -197,6 +197,15 @@ void optionsGroup(TitleMenu& menu, int step) {
     if (menu.cursor >= menu.optionRows) menu.cursor = menu.optionRows - 1;
 }
 
+void switchWindowMode(TitleMenu& menu) {
+    SaveData& save = *menu.save;
+    save.windowed = toggled(save.windowed);
+    releaseMenuAssets(menu);
+    changeWindowMode(save.windowed == 1);
+    clearScreen();
+    loadMenuAssets(menu);
+}
+
 void optionsDecide(TitleMenu& menu) {
     SaveData& save = *menu.save;
     int row = menu.cursor;
@@ -233,11 +242,7 @@ void optionsDecide(TitleMenu& menu) {
             if (save.frameSkip > 2) save.frameSkip = 0;
             break;
         case 2:
-            save.windowed = toggled(save.windowed);
-            releaseMenuAssets(menu);
-            changeWindowMode(save.windowed == 1);
-            clearScreen();
-            loadMenuAssets(menu);
+            switchWindowMode(menu);
             break;
         case 3:
             save.effectReduction = toggled(save.effectReduction);

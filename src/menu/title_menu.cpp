@@ -127,6 +127,7 @@ void timeAttackDecide(TitleMenu& menu) {
         menu.startRequested = 1;
         menu.timeAttackRequested = 1;
     }
+    // The file itself decides, as it stands at the press.
     if (menu.replayMode && !replayExists(stage)) {
         menu.startRequested = 0;
         menu.timeAttackRequested = 0;
@@ -307,6 +308,7 @@ void setPage(TitleMenu& menu, MenuPage page) {
     }
     menu.frameCounter = 0;
     menu.page = page;
+    menu.replayMarksValid = 0;
 }
 
 void menuTick(TitleMenu& menu) {
@@ -427,10 +429,26 @@ void toggleReplayMode(TitleMenu& menu, bool pressed) {
     if (menu.page != TimeAttackList || !pressed) return;
     playSound(menu.decideSound);
     menu.replayMode = menu.replayMode ? 0 : 1;
+    menu.replayMarksValid = 0;
+}
+
+bool replayListed(TitleMenu& menu, int stage) {
+    if (!menu.replayMarksValid || menu.replayMarksGroup != menu.group) {
+        std::memset(menu.replayMarks, 0, sizeof menu.replayMarks);
+        for (int entry = 0; entry < entryCountOf(menu.group); ++entry) {
+            int listed = stageNumberOf(entry, menu.group);
+            if (listed >= 0 && listed < 200) menu.replayMarks[listed] = replayExists(listed) ? 1 : 0;
+        }
+        menu.replayMarksGroup = menu.group;
+        menu.replayMarksValid = 1;
+    }
+    return stage >= 0 && stage < 200 && menu.replayMarks[stage] != 0;
 }
 
 void returnFromPlay(TitleMenu& menu, bool endingDue) {
     recountMenu(menu);
+    // A record run may have written a replay, or removed one it could not replace.
+    menu.replayMarksValid = 0;
     if (endingDue) {
         menu.page = TitleIntro;
         menu.endingRequested = 1;

@@ -56,6 +56,11 @@ struct TitleMenu {
     int32_t bigFont;
     SaveData* save;
     uint8_t replayMode;
+    // Which stages of group replayMarksGroup have a replay file: looked up once per change of the
+    // list, not on every drawn frame. replayMarksValid 0: not looked up since the last change.
+    uint8_t replayMarksValid;
+    int32_t replayMarksGroup;
+    uint8_t replayMarks[200];
 };
 
 constexpr const char* TitleMusic = "tpabj\\05_velmor-wma.mp3";
@@ -79,8 +84,14 @@ void groupLeft(TitleMenu& menu);
 void groupRight(TitleMenu& menu);
 void menuDecide(TitleMenu& menu);
 void menuCancel(TitleMenu& menu);
+// True when the stage of the current group has a replay file, as looked up since the list last
+// changed (the list's colours; a decide press looks at the file itself).
+bool replayListed(TitleMenu& menu, int stage);
 // pressed: F3 or the remote's minus button went down this frame.
 void toggleReplayMode(TitleMenu& menu, bool pressed);
+// Window becomes full screen or full screen a window, in the save and live; the menu's pictures are
+// made again for the new screen. The options' window row and the F11 key both come here.
+void switchWindowMode(TitleMenu& menu);
 // code: the lowest key or pad button down this frame, as the input step reports it (0 = none).
 void captureStep(TitleMenu& menu, int code);
 void returnFromPlay(TitleMenu& menu, bool endingDue);

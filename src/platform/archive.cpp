@@ -3,6 +3,7 @@
 // opening touches the central directory only and an entry costs its own bytes.
 #include "platform/archive.h"
 #include "platform/archive_entries.h"
+#include "platform/files.h"
 
 #include <sodium.h>
 #include <zip.h>
@@ -37,6 +38,9 @@ constexpr uint64_t kBlockSize = 64;
 // Reads grow the buffer by at most this much at a time, so a damaged size field cannot make us
 // allocate gigabytes before the data runs out.
 constexpr size_t kReadChunk = 1 << 20;
+// A file of the tpabj folder larger than this is no asset of ours (the largest, a music track, is
+// under 2 MB) and is refused before it is read.
+constexpr int64_t kMaxLooseAssetBytes = int64_t(64) << 20;
 
 constexpr const char* kArchiveFolder = "tpabj";
 constexpr const char* kDefaultArchivePath = "tpabj.dat";
@@ -178,25 +182,24 @@ enum class OpenResult { Opened, Absent, Failed };
 // Opens an archive file for reading. Absent only when there is no file at the path at all.
 OpenResult openArchiveFile(const char* path, const char* key, zip_t*& zip, std::string& error) {
     zip = nullptr;
-    std::error_code ec;
-    fs::file_status status = fs::status(path, ec);
-    if (!fs::exists(status)) {
+    FILE* f = nullptr;
+    int64_t size = 0;
+    switch (openRegularFile(path, 0, f, size)) {
+    case FileOpen::Opened:
+        break;
+    case FileOpen::Missing:
         error = std::string(path) + ": no such archive";
         return OpenResult::Absent;
-    }
-    if (!fs::is_regular_file(status)) {
+    case FileOpen::NotRegular:
         error = std::string(path) + ": not a file";
         return OpenResult::Failed;
-    }
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
+    default:
         error = std::string(path) + ": " + errnoText();
         return OpenResult::Failed;
     }
     uint8_t header[kHeaderSize];
-    uint64_t fileSize = static_cast<uint64_t>(fs::file_size(path, ec));
-    if (ec || fileSize < kHeaderSize + kEndRecordSize ||
-        std::fread(header, 1, kHeaderSize, f) != kHeaderSize) {
+    uint64_t fileSize = static_cast<uint64_t>(size);
+    if (fileSize < kHeaderSize + kEndRecordSize || std::fread(header, 1, kHeaderSize, f) != kHeaderSize) {
         std::fclose(f);
         error = std::string(path) + ": archive is cut short";
         return OpenResult::Failed;
@@ -580,7 +583,7 @@ bool readAsset(const char* assetPath, std::vector<uint8_t>& out) {
         return readEntry(gArchive.zip, static_cast<zip_uint64_t>(index), out, error);
     }
     case ArchiveState::Absent:
-        return readLooseFile(path, out);
+        return readWholeFileWithin(path.c_str(), out, kMaxLooseAssetBytes);
     default:
         return false;
     }

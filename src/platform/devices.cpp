@@ -4,6 +4,7 @@
 // no physical device is read: only SDL's virtual joysticks, which tests attach.
 #include "platform/devices.h"
 
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/platform_sdl.h"
 
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -290,6 +293,42 @@ uint32_t joystickWord(SDL_Joystick* j) {
     return word;
 }
 
+// A community mapping file holds about 2000 lines for all systems together. SDL's insert takes longer
+// the more mappings it holds (100 000 take minutes), so the file is cut after this many mappings for
+// this system, and one of another kind (a FIFO, a folder) or of absurd size is not read at all.
+constexpr int64_t MaxMappingFileBytes = 4 << 20;
+constexpr int MaxMappings = 3000;
+
+// A line SDL takes as a mapping here: not a comment, and for this system or for any.
+bool isMappingHere(const char* line, size_t length, const std::string& platformField) {
+    size_t first = 0;
+    while (first < length && (line[first] == ' ' || line[first] == '\t' || line[first] == '\r'))
+        ++first;
+    if (first == length || line[first] == '#') return false;
+    const std::string text(line + first, length - first);
+    return text.find("platform:") == std::string::npos || text.find(platformField) != std::string::npos;
+}
+
+void addMappingFile() {
+    std::vector<uint8_t> bytes;
+    if (!readWholeFileWithin("gamecontrollerdb.txt", bytes, MaxMappingFileBytes)) return;
+    const std::string platformField = std::string("platform:") + SDL_GetPlatform();
+    size_t end = 0;
+    int mappings = 0;
+    for (size_t start = 0; start < bytes.size() && mappings < MaxMappings; start = end) {
+        size_t feed = start;
+        while (feed < bytes.size() && bytes[feed] != '\n')
+            ++feed;
+        end = feed < bytes.size() ? feed + 1 : feed;
+        if (isMappingHere(reinterpret_cast<const char*>(bytes.data()) + start, feed - start, platformField))
+            ++mappings;
+    }
+    if (end == 0) return;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(end));
+    if (rw && SDL_GameControllerAddMappingsFromRW(rw, 1) < 0)
+        std::fprintf(stderr, "platform: gamecontrollerdb.txt: %s\n", SDL_GetError());
+}
+
 } // namespace
 
 void startDevices() {
@@ -305,11 +344,7 @@ void startDevices() {
         return;
     }
     devicesStarted = true;
-    if (FILE* f = std::fopen("gamecontrollerdb.txt", "rb")) {
-        std::fclose(f);
-        if (SDL_GameControllerAddMappingsFromFile("gamecontrollerdb.txt") < 0)
-            std::fprintf(stderr, "platform: gamecontrollerdb.txt: %s\n", SDL_GetError());
-    }
+    addMappingFile();
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
         openPad(i);
 }

@@ -11,8 +11,8 @@ uint32_t readJoypad(int padNumber);
 
 // Scan codes the game names.
 namespace Scan {
-constexpr int Escape = 1, Return = 28, Z = 44, X = 45, RShift = 54, Space = 57, F1 = 59, F3 = 61, F12 = 88,
-              Up = 200, Left = 203, Right = 205, Down = 208;
+constexpr int Escape = 1, Return = 28, Z = 44, X = 45, RShift = 54, Space = 57, F1 = 59, F3 = 61, F11 = 87,
+              F12 = 88, Up = 200, Left = 203, Right = 205, Down = 208;
 }
 // Maps a key name of the headless scripts ("UP", "Z", "F12", "5" ...) to its scan code, -1 when unknown.
 int scanCodeByName(const char* name);

@@ -4,6 +4,7 @@
 #include "platform/platform_system.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -14,8 +15,10 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <sys/stat.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -41,7 +44,34 @@ bool splitPath(const std::string& p, std::string& folder, std::string& name) {
     return !name.empty();
 }
 
+// Reads the opened file's first `want` bytes (fewer when it is shorter) and closes it.
+bool readOpened(FILE* f, int64_t want, std::vector<uint8_t>& out) {
+    out.resize(size_t(want > 0 ? want : 0));
+    size_t n = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    out.resize(ok ? n : 0);
+    return ok;
+}
+
 } // namespace
+
+bool readFileBytes(const char* path, std::vector<uint8_t>& out, int maxBytes) {
+    out.clear();
+    FILE* f = nullptr;
+    int64_t size = 0;
+    if (openRegularFile(localPath(path).c_str(), 0, f, size) != FileOpen::Opened) return false;
+    return readOpened(f, size < maxBytes ? size : maxBytes, out);
+}
+
+bool readWholeFileWithin(const char* path, std::vector<uint8_t>& out, int64_t maxBytes) {
+    out.clear();
+    FILE* f = nullptr;
+    int64_t size = 0;
+    if (openRegularFile(localPath(path).c_str(), maxBytes, f, size) != FileOpen::Opened) return false;
+    // A file that grew since it was measured is cut at its measured length, never read beyond.
+    return readOpened(f, size, out);
+}
 
 #ifdef _WIN32
 
@@ -67,26 +97,39 @@ bool isFile(DWORD a) {
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool writeHandle(HANDLE h, const uint8_t* bytes, int size) {
+    int done = 0;
+    while (done < size) {
+        DWORD wrote = 0;
+        if (!WriteFile(h, bytes + done, DWORD(size - done), &wrote, nullptr) || wrote == 0) return false;
+        done += int(wrote);
+    }
+    return true;
+}
+
 } // namespace
 
-bool readFileBytes(const char* path, std::vector<uint8_t>& out, int maxBytes) {
-    out.clear();
-    std::wstring p = widePath(localPath(path));
-    if (!isFile(attributesOf(p))) return false;
-    HANDLE h = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    if (maxBytes > 0) {
-        out.resize(size_t(maxBytes));
-        size_t done = 0;
-        DWORD got = 0;
-        while (done < out.size() && ReadFile(h, out.data() + done, DWORD(out.size() - done), &got, nullptr) &&
-               got > 0)
-            done += got;
-        out.resize(done);
+FileOpen openRegularFile(const char* path, int64_t maxBytes, FILE*& file, int64_t& size) {
+    file = nullptr;
+    size = 0;
+    std::wstring p = widePath(path ? path : "");
+    DWORD a = attributesOf(p);
+    if (a == INVALID_FILE_ATTRIBUTES) return FileOpen::Missing;
+    if (a & FILE_ATTRIBUTE_DIRECTORY) return FileOpen::NotRegular;
+    FILE* f = _wfopen(p.c_str(), L"rb");
+    if (!f) return FileOpen::Failed;
+    struct _stat64 st {};
+    if (_fstat64(_fileno(f), &st) != 0 || !(st.st_mode & _S_IFREG)) {
+        std::fclose(f);
+        return FileOpen::NotRegular;
     }
-    CloseHandle(h);
-    return true;
+    if (maxBytes > 0 && st.st_size > maxBytes) {
+        std::fclose(f);
+        return FileOpen::TooLarge;
+    }
+    file = f;
+    size = st.st_size;
+    return FileOpen::Opened;
 }
 
 bool writeFileAtomic(const char* path, const uint8_t* bytes, int size) {
@@ -104,15 +147,17 @@ bool writeFileAtomic(const char* path, const uint8_t* bytes, int size) {
         return false;
 
     wchar_t temp[MAX_PATH + 16];
-    if (GetTempFileNameW(wideFolder.c_str(), L"krn", 0, temp) == 0) return false;
-    HANDLE h = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool ok = h != INVALID_HANDLE_VALUE;
-    int done = 0;
-    while (ok && done < size) {
-        DWORD wrote = 0;
-        ok = WriteFile(h, bytes + done, DWORD(size - done), &wrote, nullptr) && wrote > 0;
-        done += int(wrote);
+    if (GetTempFileNameW(wideFolder.c_str(), L"krn", 0, temp) == 0) {
+        // No temporary file beside it: a writable file is written in place.
+        if (target == INVALID_FILE_ATTRIBUTES) return false;
+        HANDLE h = CreateFileW(wideTarget.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        bool ok = writeHandle(h, bytes, size) && SetEndOfFile(h) && FlushFileBuffers(h);
+        return CloseHandle(h) && ok;
     }
+    HANDLE h = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool ok = h != INVALID_HANDLE_VALUE && writeHandle(h, bytes, size);
     if (h != INVALID_HANDLE_VALUE) {
         ok = FlushFileBuffers(h) && ok;
         ok = CloseHandle(h) && ok;
@@ -124,6 +169,24 @@ bool writeFileAtomic(const char* path, const uint8_t* bytes, int size) {
 
 bool fileExists(const char* path) {
     return isFile(attributesOf(widePath(localPath(path))));
+}
+
+bool isReadOnlyFile(const char* path) {
+    DWORD a = attributesOf(widePath(localPath(path)));
+    return isFile(a) && (a & FILE_ATTRIBUTE_READONLY);
+}
+
+bool removeFile(const char* path) {
+    std::wstring p = widePath(localPath(path));
+    return !p.empty() && (DeleteFileW(p.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND);
+}
+
+bool makeFolder(const char* path) {
+    std::wstring p = widePath(localPath(path));
+    if (p.empty()) return false;
+    CreateDirectoryW(p.c_str(), nullptr);
+    DWORD a = attributesOf(p);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 #else
@@ -141,28 +204,78 @@ bool writeAll(int fd, const uint8_t* bytes, int size) {
     return true;
 }
 
+// The path a chain of links finally names, followed link by link so that a link to a file not made
+// yet is followed too. A chain that never ends stays a link, which the caller refuses.
+std::string finalTarget(std::string p) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::string link(PATH_MAX, '\0');
+        ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+        if (n <= 0 || size_t(n) >= link.size()) return p;
+        link.resize(size_t(n));
+        size_t slash = p.rfind('/');
+        if (link[0] != '/' && slash != std::string::npos) link = p.substr(0, slash + 1) + link;
+        p = link;
+    }
+    return p;
+}
+
+bool isLink(const std::string& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The old bytes are overwritten and the rest cut off; a failure part-way can leave a mix, which is
+// why this is only the way out when no temporary file can be made.
+bool writeInPlace(const std::string& p, const uint8_t* bytes, int size) {
+    int fd = ::open(p.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && writeAll(fd, bytes, size) &&
+              ::ftruncate(fd, off_t(size)) == 0 && ::fsync(fd) == 0;
+    return (::close(fd) == 0) && ok;
+}
+
 } // namespace
 
-bool readFileBytes(const char* path, std::vector<uint8_t>& out, int maxBytes) {
-    out.clear();
-    std::string p = localPath(path);
-    if (p.empty()) return false;
+FileOpen openRegularFile(const char* path, int64_t maxBytes, FILE*& file, int64_t& size) {
+    file = nullptr;
+    size = 0;
+    if (!path || !*path) return FileOpen::Missing;
+    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileOpen::Missing : FileOpen::Failed;
     struct stat st {};
-    if (::stat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    FILE* f = std::fopen(p.c_str(), "rb");
-    if (!f) return false;
-    if (maxBytes > 0) {
-        out.resize(size_t(maxBytes));
-        size_t n = std::fread(out.data(), 1, out.size(), f);
-        out.resize(n);
+    FileOpen result = FileOpen::Opened;
+    if (::fstat(fd, &st) != 0)
+        result = FileOpen::Failed;
+    else if (!S_ISREG(st.st_mode))
+        result = FileOpen::NotRegular;
+    else if (maxBytes > 0 && st.st_size > maxBytes)
+        result = FileOpen::TooLarge;
+    if (result == FileOpen::Opened) {
+        // A regular file never waits anyway; reads go on in the ordinary blocking mode.
+        int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+            if (FILE* f = ::fdopen(fd, "rb")) {
+                file = f;
+                size = int64_t(st.st_size);
+                return FileOpen::Opened;
+            }
+        }
+        result = FileOpen::Failed;
     }
-    std::fclose(f);
-    return true;
+    ::close(fd);
+    return result;
 }
 
 bool writeFileAtomic(const char* path, const uint8_t* bytes, int size) {
     std::string p = localPath(path);
     if (p.empty() || size < 0 || (size > 0 && !bytes)) return false;
+    // A link is written through: its target is the file that gets replaced.
+    p = finalTarget(p);
+    if (isLink(p)) return false;
     std::string folder, name;
     if (!splitPath(p, folder, name)) return false;
 
@@ -172,7 +285,8 @@ bool writeFileAtomic(const char* path, const uint8_t* bytes, int size) {
     // A read-only file stays as it is, also for a user whom the system would let write anyway.
     mode_t mode = 0644;
     struct stat target {};
-    if (::stat(p.c_str(), &target) == 0) {
+    const bool exists = ::stat(p.c_str(), &target) == 0;
+    if (exists) {
         if (!S_ISREG(target.st_mode)) return false;
         if ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(p.c_str(), W_OK) != 0)
             return false;
@@ -185,7 +299,7 @@ bool writeFileAtomic(const char* path, const uint8_t* bytes, int size) {
 
     std::string temp = (folder == "/" ? "" : folder) + "/." + name + ".XXXXXX";
     int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
+    if (fd < 0) return exists && writeInPlace(p, bytes, size);
     bool ok = writeAll(fd, bytes, size) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = std::rename(temp.c_str(), p.c_str()) == 0;
@@ -198,6 +312,26 @@ bool fileExists(const char* path) {
     std::string p = localPath(path);
     struct stat st {};
     return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isReadOnlyFile(const char* path) {
+    std::string p = localPath(path);
+    struct stat st {};
+    return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(p.c_str(), W_OK) != 0);
+}
+
+bool removeFile(const char* path) {
+    std::string p = localPath(path);
+    return !p.empty() && (::unlink(p.c_str()) == 0 || errno == ENOENT);
+}
+
+bool makeFolder(const char* path) {
+    std::string p = localPath(path);
+    if (p.empty()) return false;
+    ::mkdir(p.c_str(), 0777);
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 #endif

@@ -75,6 +75,8 @@ struct GraphicsState {
     SDL_Window* window;
     SDL_Renderer* renderer;
     SDL_Texture* backBuffer;
+    SDL_Texture* sharpBuffer; // the back buffer enlarged sharpFactor times, for a smoothed last step
+    int sharpFactor;
     std::string rendererName;
 
     BlendMode blend = BlendMode::None;
@@ -274,7 +276,7 @@ bool pngSize(const std::vector<uint8_t>& bytes, int* width, int* height) {
                uint32_t(bytes[at + 3]);
     };
     uint32_t w = word(16), h = word(20);
-    if (w == 0 || h == 0 || w > 16384 || h > 16384) return false;
+    if (!saneImageSize(w, h)) return false;
     *width = int(w);
     *height = int(h);
     return true;
@@ -325,7 +327,8 @@ SharedTexture* loadShared(const char* assetPath) {
         shared->textureBytes = size_t(width) * size_t(height) * 4;
         shared->job = startDecode(&shared->fileBytes);
     } else {
-        // Not a PNG: decoded now, so that a file that is no picture gives no handle.
+        // Not a PNG of a size we take: decoded now (a BMP) or refused, so that a file that is no
+        // picture gives no handle.
         DecodedPixels pixels = decodePixels(bytes);
         shared->fileBytes = std::move(bytes);
         if (pixels.pixels) {
@@ -750,6 +753,16 @@ int windowScale() {
     return 1;
 }
 
+// The whole display, where full screen puts the window. Without a window manager nobody acts on
+// the full-screen request and the window keeps its own size and place, while SDL draws for the
+// display's: so the window itself is made to cover the display.
+SDL_Rect fullScreenBounds(int display) {
+    SDL_Rect bounds{0, 0, ScreenWidth, ScreenHeight};
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0)
+        bounds = SDL_Rect{0, 0, ScreenWidth, ScreenHeight};
+    return bounds;
+}
+
 void applyWindowMode() {
     if (!g.window || headlessActive()) return;
     if (g.windowed) {
@@ -758,11 +771,17 @@ void applyWindowMode() {
         SDL_SetWindowSize(g.window, ScreenWidth * scale, ScreenHeight * scale);
         SDL_SetWindowPosition(g.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     } else {
+        SDL_Rect bounds = fullScreenBounds(SDL_GetWindowDisplayIndex(g.window));
+        SDL_SetWindowPosition(g.window, bounds.x, bounds.y);
+        SDL_SetWindowSize(g.window, bounds.w, bounds.h);
         SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 }
 
 void destroyVideo() {
+    if (g.sharpBuffer) SDL_DestroyTexture(g.sharpBuffer);
+    g.sharpBuffer = nullptr;
+    g.sharpFactor = 0;
     if (g.backBuffer) SDL_DestroyTexture(g.backBuffer);
     if (g.renderer) SDL_DestroyRenderer(g.renderer);
     if (g.window) SDL_DestroyWindow(g.window);
@@ -799,14 +818,21 @@ bool makeRenderer(int driverIndex, Uint32 flags) {
 
 bool makeWindow() {
     Uint32 flags = SDL_WINDOW_RESIZABLE;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     int w = ScreenWidth, h = ScreenHeight;
-    if (!headlessActive()) {
-        if (!g.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (!headlessActive() && g.windowed) {
         int scale = windowScale();
         w *= scale;
         h *= scale;
+    } else if (!headlessActive()) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_Rect bounds = fullScreenBounds(0);
+        x = bounds.x;
+        y = bounds.y;
+        w = bounds.w;
+        h = bounds.h;
     }
-    g.window = SDL_CreateWindow(g.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    g.window = SDL_CreateWindow(g.title.c_str(), x, y, w, h, flags);
     return g.window != nullptr;
 }
 
@@ -1069,6 +1095,40 @@ void clearScreen() {
     submit(c);
 }
 
+ScreenFit fitScreen(int outputWidth, int outputHeight) {
+    ScreenFit fit{};
+    int ow = std::max(outputWidth, 1), oh = std::max(outputHeight, 1);
+    // The narrower side of the output sets the size; rounded to the nearest pixel.
+    if (int64_t(ow) * ScreenHeight <= int64_t(oh) * ScreenWidth) {
+        fit.w = ow;
+        fit.h = int((int64_t(ow) * ScreenHeight * 2 + ScreenWidth) / (ScreenWidth * 2));
+    } else {
+        fit.h = oh;
+        fit.w = int((int64_t(oh) * ScreenWidth * 2 + ScreenHeight) / (ScreenHeight * 2));
+    }
+    fit.x = (ow - fit.w) / 2;
+    fit.y = (oh - fit.h) / 2;
+    fit.wholeFactor = std::max(1, std::min(ow / ScreenWidth, oh / ScreenHeight));
+    fit.smoothRest = fit.w != ScreenWidth * fit.wholeFactor || fit.h != ScreenHeight * fit.wholeFactor;
+    return fit;
+}
+
+namespace {
+// The target for the nearest-filtered enlargement; false when the renderer cannot make one, and
+// the flip then smooths the whole way.
+bool sharpBufferFor(int factor) {
+    if (g.sharpBuffer && g.sharpFactor == factor) return true;
+    if (g.sharpBuffer) SDL_DestroyTexture(g.sharpBuffer);
+    g.sharpBuffer = SDL_CreateTexture(g.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                      ScreenWidth * factor, ScreenHeight * factor);
+    g.sharpFactor = g.sharpBuffer ? factor : 0;
+    if (!g.sharpBuffer) return false;
+    SDL_SetTextureBlendMode(g.sharpBuffer, SDL_BLENDMODE_NONE);
+    setScaleMode(g.sharpBuffer, SDL_ScaleModeLinear);
+    return true;
+}
+} // namespace
+
 void flipScreen() {
     if (!g.started) return;
     drawDebugOverlay();
@@ -1089,22 +1149,25 @@ void flipScreen() {
         return;
     }
     SDL_SetRenderTarget(g.renderer, nullptr);
-    SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(g.renderer);
     int ow = ScreenWidth, oh = ScreenHeight;
-    SDL_GetRendererOutputSize(g.renderer, &ow, &oh);
-    double scale = std::min(double(ow) / ScreenWidth, double(oh) / ScreenHeight);
-    SDL_Rect dst;
-    dst.w = int(ScreenWidth * scale + 0.5);
-    dst.h = int(ScreenHeight * scale + 0.5);
-    dst.x = (ow - dst.w) / 2;
-    dst.y = (oh - dst.h) / 2;
-    bool whole = std::fabs(scale - std::round(scale)) < 1e-9;
+    SDL_GetRendererOutputSize(g.renderer, &ow, &oh); // the window's: no target is set
+    ScreenFit fit = fitScreen(ow, oh);
+    SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
+    bool twoSteps = fit.smoothRest && fit.wholeFactor > 1 && sharpBufferFor(fit.wholeFactor);
+    SDL_Texture* picture = g.backBuffer;
     SDL_SetTextureBlendMode(g.backBuffer, SDL_BLENDMODE_NONE);
     SDL_SetTextureColorMod(g.backBuffer, 255, 255, 255);
     SDL_SetTextureAlphaMod(g.backBuffer, 255);
-    setScaleMode(g.backBuffer, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    SDL_RenderCopy(g.renderer, g.backBuffer, nullptr, &dst);
+    setScaleMode(g.backBuffer, fit.smoothRest && !twoSteps ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    if (twoSteps) {
+        SDL_SetRenderTarget(g.renderer, g.sharpBuffer);
+        SDL_RenderCopy(g.renderer, g.backBuffer, nullptr, nullptr);
+        picture = g.sharpBuffer;
+        SDL_SetRenderTarget(g.renderer, nullptr);
+    }
+    SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g.renderer);
+    SDL_RenderCopy(g.renderer, picture, nullptr, &dst);
     SDL_RenderPresent(g.renderer);
     SDL_SetRenderTarget(g.renderer, g.backBuffer);
 }

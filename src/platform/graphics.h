@@ -21,6 +21,16 @@ bool libraryStarted();
 long drawnFrames();
 // Switches window / full screen while running (the options page does this live).
 void changeWindowMode(bool windowed);
+// Where the 640 x 480 picture lands in a window or screen of the given pixel size, with the 4:3
+// shape kept and black bars around it. Pixel art stays crisp: the picture is first enlarged by the
+// largest whole factor with nearest filtering, and only the step from there to the final size, if
+// any, is smoothed (a window smaller than 640 x 480 is only smoothed down).
+struct ScreenFit {
+    int x, y, w, h;  // the picture's place in the output
+    int wholeFactor; // 1 or more: the nearest-filtered enlargement
+    bool smoothRest; // w x h is not wholeFactor times 640 x 480: that last step is smoothed
+};
+ScreenFit fitScreen(int outputWidth, int outputHeight);
 // Handles window events. False once the window has been closed.
 bool pumpMessages();
 

@@ -59,6 +59,11 @@ struct DecodedPixels {
     SDL_Surface* opaquePixels;
 };
 struct DecodeJob;
+// Only PNG pictures are decoded, and only within these sizes, checked in the header before any pixel
+// is made: ours are at most 960 x 576, and a small file must not be able to ask for gigabytes.
+constexpr uint32_t MaxImageSide = 4096;
+constexpr uint64_t MaxImagePixels = 2048 * 2048;
+bool saneImageSize(uint32_t width, uint32_t height);
 DecodedPixels decodePixels(const std::vector<uint8_t>& bytes);
 // The bytes must stay unchanged until the job is finished or cancelled.
 DecodeJob* startDecode(const std::vector<uint8_t>* bytes);

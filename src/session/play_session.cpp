@@ -93,13 +93,6 @@ bool isStage(int stage) {
     return stage >= 0 && stage < StageCount;
 }
 
-// The set start at or below the stage: the first stage of its set.
-int setStartOf(int stage) {
-    while (stage > 0 && !isSetStart(stage))
-        stage -= 1;
-    return stage;
-}
-
 bool playableInTimeAttack(const PlaySession& session, int stage) {
     if (!isStage(stage) || session.save->stageCleared[stage] == 0) return false;
     if (session.mode == TimeAttackReplay) return replayExists(stage);
@@ -209,11 +202,15 @@ int pickTimeAttackStage(PlaySession& session) {
     }
     session.recordSlot = &session.save->stageRecord[s];
     session.oldRecord = *session.recordSlot;
-    // Within the set, wrapping from its last stage to its first; s itself ends the search, also
-    // when it is not playable itself (a session made for an uncleared stage).
+    // Within the catalogue's set of s, wrapping from its last stage to its first; s itself ends the
+    // search, also when it is not playable itself (a session made for an uncleared stage). The set's
+    // own range counts, not the run's set starts: 154, a last stage of set 7's runs, is followed by
+    // 125, and 153 by 154, so that every cleared stage of set 7 comes round with either controller.
+    const int set = setOfStage(s);
+    const int first = firstStageOfSet(set), last = firstStageOfSet(set + 1) - 1;
     int c = s;
     for (;;) {
-        const int candidate = (c + 1 <= StageCount && isSetStart(c + 1)) ? setStartOf(c) : c + 1;
+        const int candidate = c >= last ? first : c + 1;
         if (candidate == s || playableInTimeAttack(session, candidate)) {
             session.stageCursor = candidate;
             return s;

@@ -65,8 +65,9 @@ bool restartTimeAttack(PlaySession& session, bool decide);
 // also without a log: the buttons then stay released.
 bool replayDrivesInput(const PlaySession& session);
 
-// Replays: stores the log of a record run in the replay file of the map's stage, replacing it whole.
-// Where the file cannot be written (no "replay" folder, a read-only file) the replay is lost silently.
+// Replays: stores the log of a record run in the replay file of the map's stage, replacing it whole,
+// and makes the "replay" folder when it is missing. Where the file cannot be written the replay is
+// lost silently, and the stage's older replay is removed with it (unless it is read-only).
 void writeReplay(PlaySession& session);
 
 // The result screen, once per frame in this order: its sounds, then its counter. stepResults is true

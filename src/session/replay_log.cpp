@@ -67,7 +67,7 @@ ReplayLog* readReplay(int stage) {
     if (!readFileBytes(path, bytes, ReplayFileSize)) return nullptr;
     // The words a fresh log holds are zero, which reads the same in either byte order.
     ReplayLog* log = createReplayLog(0, 0);
-    std::memcpy(static_cast<void*>(log), bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(static_cast<void*>(log), bytes.data(), bytes.size());
     swapWordsOnBigEndian(*log);
     return log;
 }
@@ -119,9 +119,16 @@ void writeReplay(PlaySession& session) {
     swapWordsOnBigEndian(*image);
     char path[32];
     replayFileName(session.map->stageNumber, path);
+    // A game copied into a new folder has no replay folder yet; its first record makes it.
+    makeFolder("replay");
     const bool stored = writeFileAtomic(path, reinterpret_cast<const uint8_t*>(image), int(sizeof *image));
     delete image;
-    if (!stored) return;
+    if (!stored) {
+        // The old file is an older run, not this record's: it must not be offered as this one.
+        // A file made read-only stays, as the player chose to keep it.
+        if (!isReadOnlyFile(path)) removeFile(path);
+        return;
+    }
     log.frameCount = log.cursor;
     log.cursor = 0;
 }

@@ -383,6 +383,14 @@ int setSize(int set) {
     return validSet(set) ? firstStageOfSet(set + 1) - firstStageOfSet(set) : 0;
 }
 
+int setOfStage(int stage) {
+    if (!validStage(stage)) return -1;
+    int set = 0;
+    while (stage >= firstStages[set + 1])
+        ++set;
+    return set;
+}
+
 bool isSetStart(int stage) {
     for (int start : setStarts)
         if (start == stage) return true;

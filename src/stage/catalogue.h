@@ -24,6 +24,9 @@ const char* setDescription(int set);
 // First stage of sets 0..9, 200 for 10, 0 for anything else.
 int firstStageOfSet(int set);
 int setSize(int set);
+// The set 0..9 whose stages (firstStageOfSet(set) up to the next set's first) hold the stage; -1
+// outside 0..199. Stage 154 is in set 7.
+int setOfStage(int stage);
 // True for stages that begin a set (154 included, so that both 153 and 154 end set 7's runs).
 bool isSetStart(int stage);
 StageVariant variantOf(int stage);

@@ -105,7 +105,7 @@ void parseStageBytes(StageMap& map, const uint8_t* bytes, int64_t count) {
             len += 1;
         }
     }
-    if (rows * columns > MaxStageCells) rows = columns = 0;
+    if (rows * columns > MaxStageCells || rows > MaxStageSide || columns > MaxStageSide) rows = columns = 0;
     map.startRow = map.startCol = 0;
     map.columns = map.width = int32_t(columns);
     map.rows = map.height = int32_t(rows);

@@ -27,6 +27,9 @@ enum TileCode : int32_t {
 // A grid larger than this is refused like a missing file: 1024 x 1024 is far beyond any stage,
 // and a few bytes of line feeds must not be able to ask for gigabytes of cells.
 constexpr int64_t MaxStageCells = 1024 * 1024;
+// Rows and columns each too, so that a file of nothing but line feeds (millions of rows of no cells)
+// is refused as well: every pixel position on a map then stays far inside 32-bit arithmetic.
+constexpr int64_t MaxStageSide = 1024 * 1024;
 
 struct StageCamera {
     int32_t x, y; // map pixel shown at the screen's top-left corner; negative for small maps

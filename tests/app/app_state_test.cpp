@@ -7,6 +7,7 @@
 #include "platform/headless.h"
 #include "scenery/ending_scene.h"
 #include "session/play_session.h"
+#include "stage/stage_map.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,44 @@ TEST_F(AppFixture, F12DuringPlayResetsToANewMenuOnceAndWritesNothing) {
     frames(1);
     EXPECT_EQ(app->menu->frameCounter, 0);
     EXPECT_FALSE(saveFileExists());
+}
+
+// F11 is the options' window switch on a key: any state, once per press, stored at once.
+TEST_F(AppFixture, F11SwitchesWindowModeOncePerPressAndStoresTheSave) {
+    auto storedWindowWord = [] {
+        SaveData stored{};
+        loadSave(stored);
+        return stored.windowed;
+    };
+    ASSERT_EQ(app->save.windowed, 0);
+    frames(100);
+    EXPECT_FALSE(saveFileExists());
+    headlessSetKey(Scan::F11, true);
+    frames(1);
+    EXPECT_EQ(app->save.windowed, 1);
+    ASSERT_TRUE(saveFileExists());
+    EXPECT_EQ(storedWindowWord(), 1);
+    frames(21); // still held: an odd count, so toggling every frame would show
+    EXPECT_EQ(storedWindowWord(), 1);
+    headlessSetKey(Scan::F11, false);
+    frames(1);
+
+    startSetRun(1);
+    frames(70);
+    int32_t elapsed = app->session->map->elapsedMs;
+    headlessSetKey(Scan::F11, true);
+    frames(1);
+    headlessSetKey(Scan::F11, false);
+    EXPECT_EQ(app->state, Playing); // the run goes on
+    EXPECT_GT(app->session->map->elapsedMs, elapsed);
+    EXPECT_EQ(app->save.windowed, 0);
+    EXPECT_EQ(storedWindowWord(), 0);
+
+    // A damaged word goes back to full screen, as the options row does.
+    app->save.windowed = 7;
+    headlessSetKey(Scan::F11, true);
+    frames(1);
+    EXPECT_EQ(storedWindowWord(), 0);
 }
 
 TEST_F(AppFixture, PauseResumesAloneAndAbandonsWithDecideAndCancel) {

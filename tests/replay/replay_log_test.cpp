@@ -232,22 +232,23 @@ TEST(ReplayFile, WrittenWithItsFrameCountAndReadBackWhole) {
     EXPECT_EQ(wordAt(replaced, 12), 1);
 }
 
-TEST(ReplayFile, NothingIsWrittenWithoutTheFolderOrOverAReadOnlyFile) {
+TEST(ReplayFile, TheFirstRecordMakesTheFolderAndAReadOnlyFileIsLeftAsItIs) {
     TempWorkDir dir;
     RecordedRun run(30, KeyboardPad);
     LogicalButtons b{};
     MotionCommands m{};
     recordFrame(*run.log, b, m);
-    writeReplay(run.session);
-    EXPECT_FALSE(std::filesystem::exists("replay")); // the game never makes the folder
-    EXPECT_EQ(run.log->cursor, 1);                   // and the log is as it was
+    writeReplay(run.session); // a game copied into a new folder: no replay folder yet
+    EXPECT_EQ(readBytes("replay/replay30.dat").size(), 225020u);
+    EXPECT_EQ(run.log->cursor, 0);
 
-    std::filesystem::create_directory("replay");
     const std::vector<uint8_t> old(225020, 0x5a);
     writeBytes("replay/replay30.dat", old);
     ::chmod("replay/replay30.dat", 0444);
+    recordFrame(*run.log, b, m);
     writeReplay(run.session);
     EXPECT_EQ(readBytes("replay/replay30.dat"), old);
+    EXPECT_EQ(run.log->cursor, 1); // the log is as it was
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator("replay"), std::filesystem::directory_iterator()),
         1);

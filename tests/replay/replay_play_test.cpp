@@ -138,10 +138,19 @@ TEST_F(LibraryFixture, RecordLongerThanTheLogKeepsItsFirstSixtySeconds) {
     expectPatternFrames(bytes, 3750);
 }
 
-TEST_F(LibraryFixture, WithoutTheReplayFolderTheRecordIsStillKept) {
+TEST_F(LibraryFixture, AFirstRecordWithoutTheReplayFolderMakesItAndItsFile) {
     recordRun(50);
     EXPECT_EQ(save.stageRecord[20], 800);
-    EXPECT_FALSE(std::filesystem::exists("replay"));
+    const std::vector<uint8_t> bytes = readBytes("replay/replay20.dat");
+    ASSERT_EQ(bytes.size(), 225020u);
+    EXPECT_EQ(wordAt(bytes, 12), 50);
+}
+
+TEST_F(LibraryFixture, WhereNoReplayFolderCanBeMadeTheRecordIsStillKept) {
+    writeTextFile("replay", "x"); // a file where the folder would go
+    recordRun(50);
+    EXPECT_EQ(save.stageRecord[20], 800);
+    EXPECT_EQ(readBytes("replay"), std::vector<uint8_t>{'x'});
 }
 
 namespace {

@@ -224,6 +224,23 @@ TEST(CursorTable, SetSevenPlaysAllFourStagesOfThePlayersKindInRandomOrder) {
     }
 }
 
+TEST(TimeAttackSearch, EveryClearedStageOfSet7ComesRoundWithEitherController) {
+    TempWorkDir dir;
+    SaveData save = defaultSave();
+    for (int stage = 125; stage <= 154; ++stage)
+        save.stageCleared[stage] = 1;
+    for (int kind : {KeyboardPad, Remote}) {
+        std::vector<int> expected, seen;
+        for (int stage = 125; stage <= 154; ++stage)
+            if (variantOf(stage) == Common || variantOf(stage) == kind) expected.push_back(stage);
+        PlaySession s = choosingSession(TimeAttack, 125, kind, save);
+        for (size_t i = 0; i < expected.size(); ++i)
+            seen.push_back(pickTimeAttackStage(s));
+        EXPECT_EQ(seen, expected) << "controller " << kind;
+        EXPECT_EQ(s.stageCursor, 125) << "and round again";
+    }
+}
+
 TEST(TimeAttackSearch, NextClearedPlayableStageWithinTheSet) {
     struct Case {
         int mode, kind, stage;
@@ -245,6 +262,11 @@ TEST(TimeAttackSearch, NextClearedPlayableStageWithinTheSet) {
         {TimeAttackReplay, KeyboardPad, 67, {67, 68}, {67, 68}, 68, "replay ignores the variant"},
         {TimeAttackReplay, KeyboardPad, 10, {8, 9, 10}, {10}, 10, "only replay offers itself"},
         {TimeAttack, KeyboardPad, 9, {}, {}, 9, "an uncleared start still ends the search"},
+        // Set 7 is 125..154 although its runs end on 153 or 154.
+        {TimeAttack, KeyboardPad, 154, {125, 140, 154}, {}, 125, "154 wraps to set 7's first stage"},
+        {TimeAttack, KeyboardPad, 152, {125, 152, 154}, {}, 154, "152 goes on to 154"},
+        {TimeAttack, Remote, 153, {125, 153, 154}, {}, 125, "the remote passes over keyboard-only 154"},
+        {TimeAttackReplay, KeyboardPad, 153, {125, 153, 154}, {125, 153, 154}, 154, "replays: 154 after 153"},
     };
     for (const Case& c : cases) {
         TempWorkDir dir;

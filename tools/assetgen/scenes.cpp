@@ -139,11 +139,18 @@ Canvas meadowMorning() {
     glowDisc(c, 120, 120, 34, rgb(255, 250, 220), rgb(255, 240, 170, 160), 150);
     clouds(c, 11, 30, 230, rgb(255, 255, 255, 230), 0.42, 160, 60);
     ridge(c, 12, 330, 90, 240, 4, rgb(120, 170, 190), 0.1);
-    ridge(c, 13, 380, 60, 200, 4, rgb(100, 180, 90), 0.25);
-    ridge(c, 14, 430, 40, 150, 3, rgb(80, 160, 60), 0.3);
+    ridge(c, 13, 356, 36, 200, 4, rgb(100, 180, 90), 0.25);
+    // The lowest band is a lake, not grass: a pit between the grassy ground cells shows water.
+    for (int y = 376; y < H; ++y) {
+        Rgba water = mixColor(rgb(90, 170, 225), rgb(24, 60, 140), (y - 376) / double(H - 376));
+        for (int x = 0; x < W; ++x) {
+            bool shimmer = std::sin(x * 0.09 + y * 1.7) > 0.93 && hashUnit(x / 9, y, 14) < 0.5;
+            putPixel(c, x, y, shimmer ? mixColor(water, rgb(230, 245, 255), 0.6) : water);
+        }
+    }
     Rng rng{15};
     for (int i = 0; i < 260; ++i) {
-        int x = rng.range(0, W - 1), y = rng.range(420, H - 1);
+        int x = rng.range(0, W - 1), y = rng.range(352, 374);
         if (pixelAt(c, x, y).g < 120) continue;
         Rgba petal = rng.unit() < 0.5   ? rgb(255, 255, 255)
                      : rng.unit() < 0.5 ? rgb(255, 230, 90)
@@ -151,30 +158,44 @@ Canvas meadowMorning() {
         putPixel(c, x, y, petal);
     }
     for (int i = 0; i < 6; ++i)
-        roundTree(c, 60 + i * 110 + rng.range(-20, 20), 410 + rng.range(0, 20), 60, rgb(60, 140, 60),
+        roundTree(c, 60 + i * 110 + rng.range(-20, 20), 366 + rng.range(0, 8), 56, rgb(60, 140, 60),
                   rgb(110, 80, 50));
     return c;
 }
 
-// The title's scene: the meadow at dusk, deep enough in colour for white menu text over it.
-Canvas duskMeadow() {
+// The title's night: the menu pages write over nearly all of it, so the sky stays deep and even
+// (grey and blue-grey menu texts must read on it) and only the edges the pages leave free carry
+// light: bright stars and the moon at the top right, a low dark meadow along the bottom.
+Canvas titleNight() {
     Canvas c = makeCanvas(W, H);
-    sky(c, rgb(28, 34, 92), rgb(96, 70, 140), rgb(250, 160, 110));
-    stars(c, 160, 161, 200, 0.8);
-    glowDisc(c, 92, 58, 18, rgb(255, 250, 225), rgb(220, 210, 255, 90), 70);
-    clouds(c, 162, 200, 320, rgb(255, 150, 130, 150), 0.35, 200, 24);
-    ridge(c, 163, 350, 60, 240, 4, rgb(80, 70, 120), 0.1);
-    ridge(c, 164, 395, 40, 200, 4, rgb(46, 96, 70), 0.35);
-    ridge(c, 165, 440, 26, 150, 3, rgb(36, 80, 52), 0.35);
-    Rng rng{166};
-    for (int i = 0; i < 5; ++i)
-        roundTree(c, 40 + i * 140 + rng.range(-20, 20), 420 + rng.range(0, 20), 56, rgb(30, 70, 50),
-                  rgb(50, 40, 40));
-    for (int i = 0; i < 40; ++i) {
-        // Fireflies.
-        double x = rng.range(0, W), y = rng.range(330, H - 10);
-        glowDisc(c, x, y, 1.2, rgb(255, 250, 170), rgb(255, 240, 120, 70), 6);
+    sky(c, rgb(4, 5, 18), rgb(7, 8, 26), rgb(11, 10, 32));
+    Rng rng{161};
+    for (int i = 0; i < 260; ++i) {
+        int x = rng.range(0, W - 1), y = rng.range(0, 440);
+        bool free = (x >= 456 && y < 108) || x >= 612;
+        double b = free ? 0.4 + 0.6 * rng.unit() : 0.06 + 0.06 * rng.unit();
+        putPixel(c, x, y, mixColor(pixelAt(c, x, y), rgb(230, 230, 255), b));
     }
+    // A faint milky band over the top, dim enough for the set names and kept from under the header.
+    for (int y = 0; y < 125; ++y)
+        for (int x = 0; x < W; ++x) {
+            double d = ((x - 640) * 0.18 + (y - 10)) / 34.0;
+            double a = std::exp(-d * d) * fractalNoise(x / 60.0, y / 40.0, 162, 4) * 0.55 *
+                       smoothstep(125, 95, y) * std::max(smoothstep(24, 44, y), smoothstep(440, 490, x));
+            if (a > 0) blendPixel(c, x, y, rgb(52, 50, 104), a);
+        }
+    glowDisc(c, 474, 22, 0, rgb(0, 0, 0, 0), rgb(190, 200, 255, 60), 40);
+    coverCrescent(c, 474, 22, 11, 480, 17, 10, rgb(255, 246, 214));
+    // Dark hills with a few trees: the bottom reads as land without adding light under the rows.
+    ridge(c, 163, 448, 30, 220, 3, rgb(14, 18, 40), 0.2);
+    ridge(c, 164, 466, 12, 120, 3, rgb(12, 26, 34), 0.2);
+    for (int i = 0; i < 5; ++i) // clear of the key legend in the bottom left corner
+        roundTree(c, 300 + i * 80 + rng.range(-16, 16), 462 + rng.range(0, 8), 40 + rng.range(0, 12),
+                  rgb(12, 30, 34), rgb(16, 18, 26));
+    // The meadow's edge under every text, the grass lit only at the very bottom.
+    for (int x = 0; x < W; ++x)
+        for (int y = 473; y < H; ++y)
+            putPixel(c, x, y, mixColor(rgb(24, 56, 40), rgb(14, 34, 26), (y - 473) / 7.0));
     return c;
 }
 
@@ -465,7 +486,7 @@ Canvas drawBackground(const std::string& which) {
     else if (which == "9")
         c = deepSpace();
     else if (which == "title")
-        c = duskMeadow();
+        c = titleNight();
     if (c.width) flattenOnto(c, rgb(0, 0, 0));
     cache[which] = c;
     return c;

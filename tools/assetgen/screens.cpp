@@ -41,27 +41,35 @@ TextStyle style(int size, Rgba colour, bool bold = false, Rgba edge = {0, 0, 0, 
 const Rgba white = rgb(255, 255, 255), ink = rgb(16, 18, 40), yellow = rgb(255, 240, 120);
 } // namespace
 
+// Every menu page draws this picture and writes over all of it but the top right, the right edge
+// and the bottom: the name, the cat and the jewel live there, and the key legend in the bottom left
+// corner, below the lowest rows of every page.
 Canvas drawTitleScreen() {
     Canvas c = drawBackground("title");
-    // Calmer and darker at the left, where the menu rows stand over a dark band.
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 200; ++x)
-            blendPixel(c, x, y, rgb(16, 20, 50), 0.4 * (1 - x / 200.0));
-    // The name, large, with a thick edge and a warm gradient.
-    TextStyle name = style(120, rgb(255, 252, 230), true, rgb(70, 30, 20), 7);
+    // The name, large, with a thick edge and a warm gradient, right of the longest header texts.
+    TextStyle name = style(80, rgb(255, 252, 230), true, rgb(70, 30, 20), 5);
     name.gradientBottom = rgb(255, 170, 60);
-    name.size = fitTextSize("ころりん", name, 420, 150, 130);
-    drawTextInkCentred(c, 410, 130, "ころりん", name);
-    TextStyle sub = style(20, white, true, rgb(40, 30, 60), 2);
-    drawTextInkCentred(c, 410, 215, "ネコと ほうせきの ステージ", sub);
-    // The cat on the hill beside the glowing jewel, large and crisp.
-    blitScaled(c, catCell(2), 300, 268, 6);
-    Canvas gem = drawGem(0);
-    for (int r = 64; r > 0; r -= 4)
-        fillCircle(c, 520, 340, r, rgb(200, 230, 255, 16));
-    blitScaled(c, gem, 472, 292, 4);
-    Canvas goal = drawGoalSheet();
-    blitScaled(c, cellOf(goal, 0, 96, 24, 32), 472, 280, 4);
+    name.size = fitTextSize("ころりん", name, 180, 66, 80);
+    drawTextInkCentred(c, 546, 72, "ころりん", name);
+    // The cat sits on the name's last letter.
+    blitScaled(c, catCell(6), 598, 4, 2);
+    // The jewel on the right edge, glowing, with its shine.
+    for (int r = 28; r > 0; r -= 4)
+        fillCircle(c, 614, 214, r, rgb(200, 230, 255, 14));
+    blitScaled(c, drawGem(0), 590, 190, 2);
+    blitScaled(c, cellOf(drawGoalSheet(), 0, 96, 24, 32), 590, 182, 2);
+    // The keys, for a player who has not seen the how-to-play pages yet.
+    fillRoundRect(c, 4, 445, 222, 27, 5, rgb(26, 30, 64));
+    fillRoundRect(c, 5, 446, 220, 25, 4, rgb(12, 14, 36));
+    TextStyle key = style(11, rgb(255, 236, 130), true), what = style(11, rgb(190, 200, 230));
+    auto legend = [&](int x, int y, std::initializer_list<std::pair<const char*, bool>> parts) {
+        for (const auto& [text, isKey] : parts) {
+            drawText(c, x, y, text, isKey ? key : what);
+            x += textAdvance(text, isKey ? key : what);
+        }
+    };
+    legend(10, 445, {{"決定 ", false}, {"Z / Enter", true}, {"　キャンセル ", false}, {"X", true}});
+    legend(10, 457, {{"ポーズ ", false}, {"Esc", true}, {"　えらぶ ", false}, {"↑ ↓ ← →", true}});
     flattenOnto(c, rgb(0, 0, 0));
     return c;
 }
@@ -134,66 +142,117 @@ Canvas drawTutorial(int page) {
     }
     if (page == 2) {
         Canvas c = tutorialBase("あそびかた ②　そうさ方法");
-        drawText(c, 40, 98, "キーボード", style(20, rgb(140, 210, 255), true, ink, 1));
-        keycap(c, 44, 130, 40, "←");
-        keycap(c, 90, 130, 40, "→");
-        drawText(c, 140, 136, "いどう", body);
-        keycap(c, 44, 176, 40, "Z");
-        drawText(c, 92, 182, "ジャンプ（Enter でも）", body);
-        keycap(c, 44, 222, 40, "X");
-        drawText(c, 92, 228, "アクション（右 Shift でも）", body);
-        keycap(c, 44, 268, 52, "Esc", 15);
-        drawText(c, 104, 274, "ポーズ", body);
-        drawText(c, 44, 316, "↑ ↓ はメニューの選択に使います。", note);
+        TextStyle headingStyle = style(18, rgb(140, 210, 255), true, ink, 1);
+        // The keyboard with the default keys, and the two fixed extra keys.
+        drawText(c, 40, 94, "キーボード", headingStyle);
+        keycap(c, 44, 122, 34, "←");
+        keycap(c, 82, 122, 34, "→");
+        drawText(c, 126, 128, "いどう", body);
+        keycap(c, 44, 162, 34, "Z");
+        drawText(c, 84, 168, "／", body);
+        keycap(c, 104, 162, 62, "Enter", 14);
+        drawText(c, 176, 168, "ジャンプ", body);
+        keycap(c, 44, 202, 34, "X");
+        drawText(c, 84, 208, "／", body);
+        keycap(c, 104, 202, 62, "右Shift", 13);
+        drawText(c, 176, 208, "アクション", body);
+        keycap(c, 44, 242, 48, "Esc", 15);
+        drawText(c, 102, 248, "ポーズ", body);
+        keycap(c, 44, 282, 34, "↑");
+        keycap(c, 82, 282, 34, "↓");
+        drawText(c, 126, 288, "メニューでえらぶ", body);
 
-        drawText(c, 340, 98, "ジョイパッド", style(20, rgb(140, 210, 255), true, ink, 1));
-        roundRect(c, 340, 132, 260, 120, 50, rgb(20, 20, 30));
-        roundRect(c, 340, 128, 260, 120, 50, rgb(90, 96, 120));
-        // D-pad.
-        fillRect(c, 378, 172, 40, 14, rgb(30, 30, 40));
-        fillRect(c, 391, 159, 14, 40, rgb(30, 30, 40));
-        padButton(c, 548, 200, 15, rgb(220, 60, 60), "A");
-        padButton(c, 572, 172, 15, rgb(240, 190, 40), "B");
-        roundRect(c, 452, 206, 40, 12, 6, rgb(30, 30, 40));
-        drawTextInkCentred(c, 472, 230, "START", style(11, white, true));
-        drawText(c, 344, 262, "十字キー：いどう", body);
-        drawText(c, 344, 288, "A：ジャンプ　B：アクション", body);
-        drawText(c, 344, 314, "START：ポーズ", body);
+        // Joypad 1 with its default buttons.
+        drawText(c, 330, 94, "ジョイパッド", headingStyle);
+        roundRect(c, 330, 124, 150, 78, 32, rgb(20, 20, 30));
+        roundRect(c, 330, 120, 150, 78, 32, rgb(90, 96, 120));
+        fillRect(c, 350, 153, 30, 10, rgb(30, 30, 40));
+        fillRect(c, 360, 143, 10, 30, rgb(30, 30, 40));
+        roundRect(c, 392, 172, 26, 9, 4, rgb(30, 30, 40));
+        drawTextInkCentred(c, 405, 190, "START", style(9, white, true));
+        padButton(c, 440, 166, 12, rgb(220, 60, 60), "A");
+        padButton(c, 460, 142, 12, rgb(240, 190, 40), "B");
+        drawText(c, 492, 122, "十字キー：いどう", note);
+        drawText(c, 492, 142, "A：ジャンプ", note);
+        drawText(c, 492, 162, "B：アクション", note);
+        drawText(c, 492, 182, "START：ポーズ", note);
 
-        drawText(c, 40, 350, "メニューでは ジャンプ・ポーズで決定、アクションでキャンセル。", body);
-        drawText(c, 40, 378, "キーとボタンの割り当ては「オプション」で変えられます。", note);
+        // The Wii Remote held sideways, D-pad on the left.
+        drawText(c, 330, 208, "Wiiリモコン（横にもつ）", headingStyle);
+        double rx = 330, ry = 238;
+        roundRect(c, rx, ry + 3, 270, 50, 18, rgb(10, 10, 20));
+        roundRect(c, rx, ry, 270, 50, 18, rgb(245, 245, 250));
+        fillRect(c, int(rx + 22), int(ry + 20), 28, 9, rgb(60, 60, 70));
+        fillRect(c, int(rx + 31), int(ry + 11), 9, 28, rgb(60, 60, 70));
+        padButton(c, rx + 82, ry + 25, 10, rgb(120, 120, 130), "A");
+        padButton(c, rx + 124, ry + 25, 8, rgb(120, 120, 130), "−");
+        padButton(c, rx + 150, ry + 25, 8, rgb(120, 120, 130), "+");
+        padButton(c, rx + 204, ry + 25, 11, rgb(120, 120, 130), "1");
+        padButton(c, rx + 238, ry + 25, 11, rgb(120, 120, 130), "2");
+        drawText(c, 330, 294, "十字キー：いどう　2：ジャンプ　＋：ポーズ",
+                 style(14, rgb(200, 220, 255), false, ink, 1));
+        drawText(c, 330, 314, "1：アクション　B（うら側）：チャージ",
+                 style(14, rgb(200, 220, 255), false, ink, 1));
+
+        drawText(c, 40, 346, "メニューでは ジャンプ・ポーズで決定、アクションでキャンセル。", body);
+        drawText(c, 40, 374, "キーとボタンの割り当ては「オプション」で変えられます。", note);
         return c;
     }
     Canvas c = tutorialBase("あそびかた ③　アイテムとWiiリモコン");
     Canvas items = drawItemSheet();
+    // What each item does, for each controller: with the keyboard or joypad only the flip ring acts.
+    TextStyle headingStyle = style(15, rgb(140, 210, 255), true, ink, 1);
+    TextStyle cell = style(14, white, false, ink, 1), off = style(14, rgb(150, 160, 190), false, ink, 1);
+    drawText(c, 200, 94, "キーボード・パッド", headingStyle);
+    drawText(c, 390, 94, "Wiiリモコン", headingStyle);
     const char* names[4] = {"フリップリング", "ターンリング", "ジャンプチャージ", "ダッシュチャージ"};
-    const char* uses[4] = {"ステージを上下反転／キーではスイッチブロック出現",
-                           "ステージを 90 度回転（リモコン）", "ハイジャンプ 1 回", "ダッシュ 1 回"};
+    const char* pad[4] = {"アクション（X / B）", "なにも起きない", "なにも起きない", "なにも起きない"};
+    const char* remote[4] = {"1 ＋ ひねる：上下反転", "1 ＋ かたむける：90 度回転",
+                             "1 ＋ B ＋ 上にふる：ハイジャンプ", "1 ＋ B ＋ つき出す：ダッシュ"};
     for (int i = 0; i < 4; ++i) {
-        int y = 96 + i * 34;
+        int y = 116 + i * 38;
+        fillRect(c, 34, y - 4, 572, 1, rgb(255, 255, 255, 50));
         blit(c, cellOf(items, i * 32, 0, 32, 32), 36, y);
-        drawText(c, 70, y + 5, names[i], style(16, yellow, true, ink, 1));
-        drawText(c, 210, y + 5, uses[i], style(16, white, false, ink, 1));
+        drawText(c, 72, y + 7, names[i], style(14, yellow, true, ink, 1));
+        drawText(c, 200, y + 7, pad[i], i == 0 ? cell : off);
+        drawText(c, 390, y + 7, remote[i], cell);
     }
-    // The remote held sideways: the D-pad on the left, buttons One and Two on the right.
-    double rx = 36, ry = 250;
-    roundRect(c, rx, ry + 3, 220, 56, 18, rgb(10, 10, 20));
-    roundRect(c, rx, ry, 220, 56, 18, rgb(245, 245, 250));
-    fillRect(c, int(rx + 24), int(ry + 22), 30, 10, rgb(60, 60, 70));
-    fillRect(c, int(rx + 34), int(ry + 12), 10, 30, rgb(60, 60, 70));
-    padButton(c, rx + 86, ry + 28, 11, rgb(100, 100, 110), "A");
-    fillCircle(c, rx + 120, ry + 28, 4, rgb(120, 120, 130));
-    padButton(c, rx + 160, ry + 28, 11, rgb(120, 120, 130), "1");
-    padButton(c, rx + 192, ry + 28, 11, rgb(120, 120, 130), "2");
-    drawText(c, rx + 4, ry + 64, "横にもって遊びます", note);
-    drawText(c, rx + 4, ry + 86, "（B ボタンは うら側）", note);
-    int gx = 300, gy = 240;
-    const char* gestures[5] = {"2：ジャンプ", "1 ＋ かたむける：ステージを回転",
-                               "1 ＋ ひねる：ステージを反転", "1 ＋ B ＋ 上にふる：ハイジャンプ",
-                               "1 ＋ B ＋ つき出す：ダッシュ"};
-    for (int i = 0; i < 5; ++i)
-        drawText(c, gx, gy + i * 28, gestures[i], body);
-    drawText(c, 40, 382, "回転・反転・チャージには、そのアイテムを持っていることが必要です。", note);
+    // The flip ring's switch magic: the switch blocks turn solid for a moment.
+    drawText(c, 200, 116 + 22, "スイッチブロックが少しの間 出る", style(12, white, false, ink, 1));
+    fillRect(c, 34, 266, 572, 1, rgb(255, 255, 255, 50));
+    drawText(c, 40, 270, "リングは 持っているかぎり何度でも。チャージは 1 回つかうと なくなります。", note);
+    // The gestures, drawn on a small sideways remote each.
+    const char* gestures[4] = {"ひねる", "かたむける", "上にふる", "つき出す"};
+    for (int i = 0; i < 4; ++i) {
+        double gx = 52 + i * 144, gy = 328;
+        roundRect(c, gx, gy + 2, 84, 22, 8, rgb(10, 10, 20));
+        roundRect(c, gx, gy, 84, 22, 8, rgb(245, 245, 250));
+        fillRect(c, int(gx + 10), int(gy + 8), 12, 5, rgb(60, 60, 70));
+        fillCircle(c, gx + 62, gy + 11, 4, rgb(120, 120, 130));
+        fillCircle(c, gx + 74, gy + 11, 4, rgb(120, 120, 130));
+        Rgba arrow = rgb(255, 220, 90);
+        if (i == 0) { // twist: the remote rolls about its length
+            drawLine(c, gx + 20, gy - 8, gx + 64, gy - 8, 3, arrow);
+            fillPolygon(c, {{gx + 64, gy - 14}, {gx + 74, gy - 8}, {gx + 64, gy - 2}}, arrow);
+            drawLine(c, gx + 20, gy + 30, gx + 64, gy + 30, 3, arrow);
+            fillPolygon(c, {{gx + 20, gy + 24}, {gx + 10, gy + 30}, {gx + 20, gy + 36}}, arrow);
+        } else if (i == 1) { // tilt: one end up, the other down
+            drawLine(c, gx - 8, gy + 14, gx - 8, gy + 2, 3, arrow);
+            fillPolygon(c, {{gx - 14, gy + 4}, {gx - 8, gy - 4}, {gx - 2, gy + 4}}, arrow);
+            drawLine(c, gx + 92, gy + 8, gx + 92, gy + 20, 3, arrow);
+            fillPolygon(c, {{gx + 86, gy + 18}, {gx + 92, gy + 26}, {gx + 98, gy + 18}}, arrow);
+        } else if (i == 2) { // jerk upwards
+            drawLine(c, gx + 42, gy - 4, gx + 42, gy - 18, 3, arrow);
+            fillPolygon(c, {{gx + 35, gy - 16}, {gx + 42, gy - 26}, {gx + 49, gy - 16}}, arrow);
+        } else { // push along its length, either way
+            drawLine(c, gx - 6, gy + 11, gx - 14, gy + 11, 3, arrow);
+            fillPolygon(c, {{gx - 12, gy + 5}, {gx - 20, gy + 11}, {gx - 12, gy + 17}}, arrow);
+            drawLine(c, gx + 90, gy + 11, gx + 98, gy + 11, 3, arrow);
+            fillPolygon(c, {{gx + 96, gy + 5}, {gx + 104, gy + 11}, {gx + 96, gy + 17}}, arrow);
+        }
+        drawTextCentred(c, int(gx + 42), 362, gestures[i], cell);
+    }
+    drawText(c, 40, 384, "リモコンでは 1（と B）を押したまま動かします。2 でジャンプ。", note);
     return c;
 }
 

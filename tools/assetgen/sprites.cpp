@@ -272,8 +272,23 @@ Canvas drawGoalSheet() {
         {{17, 5, 3.5}, {8, 14, 2.5}, {19, 24, 4}},
         {{12, 3, 2.5}, {5, 18, 4.5}, {20, 10, 3}},
     };
+    // The HUD's point gems are the same jewel, so the goal also stands on a golden pedestal (the
+    // cell's bottom rows, below the bobbing jewel), with a glint running along it.
+    const std::vector<std::string> pedestal = {
+        "...kkkkkkkkkkkkkkkkkk...", //
+        "..kyyyyyyyyyyyyyyyyyyk..", //
+        "..kooooooooooooooooook..", //
+        "...kkkkkkkkkkkkkkkkkk...", //
+        ".....kooooooooooook.....", //
+        "....kyyyyyyyyyyyyyyk....", //
+        "....kkkkkkkkkkkkkkkk....", //
+    };
     for (int cell = 0; cell < 3; ++cell) {
         int ox = cell * 24, oy = 3 * 32;
+        drawPixelGrid(c, ox, oy + 25, pedestal,
+                      {{'k', rgb(70, 40, 10)}, {'y', rgb(255, 220, 90)}, {'o', rgb(200, 130, 30)}});
+        for (int y = 0; y < 2; ++y)
+            putPixel(c, ox + 5 + cell * 6 + y, oy + 26 + y, rgb(255, 255, 230));
         for (const auto& s : goalSpots[cell])
             sparkle(c, ox + s[0], oy + s[1], s[2], rgb(255, 255, 255, 240));
     }
@@ -329,12 +344,40 @@ Canvas drawGem(int kind) {
                        {'m', rgb(40, 130, 240)},
                        {'d', rgb(20, 60, 170)}});
     } else if (kind == 1) {
-        drawPixelGrid(c, 0, 0, shifted,
-                      {{'k', rgb(80, 20, 30)},
+        // A round ruby seen from above, low in its box: the stage number's mark is drawn at y = -10,
+        // and the lower 14 rows alone must still show the gem with its table.
+        const std::vector<std::string> ruby = {
+            "........................", //
+            "........................", //
+            "........................", //
+            "........................", //
+            "........................", //
+            "........kkkkkkkk........", //
+            "......kkllllmmmmkk......", //
+            ".....klhllllmmmmmmk.....", //
+            "....klhlllllmmmmmmdk....", //
+            "...kllllkkkkkkkkmmmdk...", //
+            "...kllllkhhllmmkmmddk...", //
+            "..kllllkhhllllmmkmmddk..", //
+            "..klllkhhllllmmmmkmddk..", //
+            "..kllmkhllllmmmmmkdddk..", //
+            "..klmmklllmmmmmmdkdddk..", //
+            "..kmmmklllmmmmmddkdddk..", //
+            "..kmmmkllmmmmmdddkdddk..", //
+            "..kmmmmkmmmmmmddkddddk..", //
+            "...kmmmmkmmmmddkddddk...", //
+            "...kmmmmmkkkkkkdddddk...", //
+            "....kmmmmmmdddddddddk...", //
+            ".....kmmmmddddddddk.....", //
+            "......kkdddddddddk......", //
+            "........kkkkkkkk........", //
+        };
+        drawPixelGrid(c, 0, 0, ruby,
+                      {{'k', rgb(80, 10, 24)},
                        {'h', rgb(255, 240, 240)},
-                       {'l', rgb(255, 150, 170)},
-                       {'m', rgb(235, 50, 90)},
-                       {'d', rgb(150, 20, 50)}});
+                       {'l', rgb(255, 130, 150)},
+                       {'m', rgb(230, 40, 70)},
+                       {'d', rgb(140, 16, 40)}});
     } else {
         drawPixelGrid(c, 0, 0, shifted,
                       {{'k', rgb(255, 255, 255, 200)},
@@ -442,7 +485,8 @@ const WallLook wallLooks[10] = {
     {rgb(95, 85, 100), rgb(145, 135, 150), rgb(45, 40, 55), rgb(110, 200, 190), 6},
     {rgb(170, 215, 240), rgb(240, 250, 255), rgb(90, 140, 190), rgb(255, 255, 255), 7},
     {rgb(120, 60, 140), rgb(210, 140, 230), rgb(55, 20, 70), rgb(255, 200, 90), 8},
-    {rgb(60, 70, 90), rgb(130, 150, 180), rgb(25, 30, 45), rgb(80, 230, 255), 9},
+    // The tunnel behind set 9 is blue and cyan: its blocks are warm amber so they stand apart.
+    {rgb(230, 150, 40), rgb(255, 220, 120), rgb(90, 40, 10), rgb(40, 24, 16), 9},
 };
 } // namespace
 
@@ -517,12 +561,14 @@ Canvas drawWallTile(int look) {
         fillPolygon(c, {{16.0, 9.0}, {23.0, 16.0}, {16.0, 23.0}, {9.0, 16.0}}, w.base);
         fillCircle(c, 16, 16, 2, w.accent);
         break;
-    case 9: // tunnel: tech panel with a cyan light strip
-        fillRect(c, 4, 4, 24, 24, w.dark);
-        fillRect(c, 5, 5, 22, 22, w.base);
-        fillRect(c, 8, 15, 16, 2, w.accent);
-        for (auto p : {std::pair{6, 6}, {25, 6}, {6, 25}, {25, 25}})
-            putPixel(c, p.first, p.second, w.light);
+    case 9: // tunnel: an amber hazard block with dark diagonal stripes inside a solid frame
+        for (int y = 4; y < 28; ++y)
+            for (int x = 4; x < 28; ++x)
+                if ((x + y) % 10 < 4) putPixel(c, x, y, w.accent);
+        strokeRect(c, 3, 3, 26, 26, w.dark);
+        strokeRect(c, 2, 2, 28, 28, w.light);
+        for (auto p : {std::pair{1, 1}, {29, 1}, {1, 29}, {29, 29}})
+            fillRect(c, p.first, p.second, 2, 2, w.dark);
         break;
     }
     // Bevel: light top-left, dark bottom-right, dark edge.
