@@ -1,5 +1,5 @@
 # The two set-up commands of the README: `make play` and `make check`.
-.PHONY: play check build deps windows
+.PHONY: play check build deps windows web serve-web
 
 deps:
 	scripts/install-deps.sh
@@ -19,10 +19,22 @@ windows: build
 	cmake --build --preset windows-cross -j$$(nproc)
 	cmake --build --preset windows-cross --target korin_windows_zip
 
-# Every test of the default build (with the Windows build, which the tests run under Wine), then the whole suite again under AddressSanitizer and
+# korin-web/ in build-web/: the page's folder of static files. The libraries are built with
+# emscripten from Debian's source packages (cached, as for Windows); it takes the default build's
+# asset archive.
+web: build
+	cmake --preset web -DKORIN_DEPS_PREFIX="$$(scripts/build-deps.sh web)"
+	cmake --build --preset web -j$$(nproc)
+
+# The page on this machine only, at http://127.0.0.1:8000/korin.html
+serve-web: web
+	python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/korin-web
+
+# Every test of the default build (with the Windows build, which the tests run under Wine, and the
+# browser build, which they run in headless Chromium), then the whole suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang), with a short run of each fuzz target and a short soak.
 # The sanitizer build takes the default build's asset archive.
-check: build windows
+check: build windows web
 	ctest --preset default -j$$(nproc)
 	cmake --preset asan
 	cmake --build --preset asan -j$$(nproc)

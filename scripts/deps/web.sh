@@ -34,6 +34,9 @@ make_pc_static() { # make_pc_static FILE.pc
 
 build_all() {
     command -v emcc >/dev/null || { log "emcc not found (Debian package emscripten)"; return 1; }
+    # emcc's optimiser needs acorn, which Debian keeps in /usr/share/nodejs (node-acorn): a Node.js not
+    # from Debian does not look there.
+    export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
     export PKG_CONFIG_LIBDIR=$PREFIX/lib/pkgconfig PKG_CONFIG_PATH=
     mkdir -p "$PREFIX/licences"
 

@@ -4,6 +4,8 @@
 //   node run-page.mjs --site DIR --profile DIR [--archive missing|damaged] STEP...
 //   STEP: --script FILE   the page plays the script; the step ends at its "frames=N exit=C" line,
 //                         once what it wrote is stored
+//         --files         the page starts (a run of one frame) and prints each file of its working
+//                         directory as "file PATH BASE64", as the browser's storage gave them back
 //         --shot FILE     the page plays; once the game has run FRAMES frames (--frames, 150) the
 //                         picture is written to FILE as PNG and the time from opening the page to the
 //                         game's first frame is printed as "start-ms=N"
@@ -27,6 +29,10 @@ let site = null, profile = null, archive = 'served', frames = 150;
 const steps = [];
 for (let i = 0; i < args.length; ++i) {
   const a = args[i], value = args[i + 1];
+  if (a === '--files') {
+    steps.push({ script: '0 end\n', files: true });
+    continue;
+  }
   if (value === undefined) fail('missing value after ' + a);
   ++i;
   if (a === '--site') site = value;
@@ -101,6 +107,23 @@ try {
       if (!ended) status = 1;
       // What the run wrote is copied into IndexedDB after it ends.
       await page.waitForFunction('!persisting && !persistAgain', { polling: 50 });
+      if (step.files) {
+        const files = await page.evaluate(() => {
+          const out = [];
+          const walk = (dir) => {
+            for (const name of FS.readdir(dir).sort()) {
+              if (name === '.' || name === '..') continue;
+              const path = dir + '/' + name;
+              if (FS.isDir(FS.stat(path).mode)) walk(path);
+              else out.push('file ' + path.slice('/korin/'.length) + ' ' +
+                            btoa(String.fromCharCode.apply(null, FS.readFile(path))));
+            }
+          };
+          walk('/korin');
+          return out;
+        });
+        for (const line of files) console.log(line);
+      }
     } else {
       await page.goto(base);
       const started = await page.waitForFunction('(Module.korinFrames || 0) > 0', { polling: 5 })
