@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int FrameMs = 16;
 constexpr int MaxFramesPerCall = 4;    // beyond this the game is behind and starts afresh from now
 constexpr double ScriptSliceMs = 12.0; // of real time, per browser frame, for a scripted run
 
@@ -46,7 +45,7 @@ void end() {
     int code = loop.finish(loop.user);
     EM_ASM(
         {
-            if (typeof korinExit == = 'function') korinExit($0);
+            if (typeof korinExit == 'function') korinExit($0);
         },
         code);
 }

@@ -8,6 +8,6 @@
 
 void persistFiles() {
     EM_ASM({
-        if (typeof korinPersist == = 'function') korinPersist();
+        if (typeof korinPersist == 'function') korinPersist();
     });
 }

@@ -103,8 +103,9 @@ try {
     const opened = Date.now();
     if (step.script !== undefined) {
       await page.goto(base + '?script=' + encodeURIComponent(step.script));
-      await finished;
-      if (!ended) status = 1;
+      // A page that hangs ends the step instead of the test's time.
+      await Promise.race([finished, new Promise((resolve) => setTimeout(resolve, 300000))]);
+      if (!ended) console.log('run-page: the script did not end'), status = 1;
       // What the run wrote is copied into IndexedDB after it ends.
       await page.waitForFunction('!persisting && !persistAgain', { polling: 50 });
       if (step.files) {

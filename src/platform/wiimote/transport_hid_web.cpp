@@ -12,7 +12,7 @@ struct HidRemote {
 
 HidRemote* hidRemoteOpen(int skip, bool* exhausted) {
     int session =
-        EM_ASM_INT({ return (typeof korinHid == = 'object' && korinHid.device) ? korinHid.session : 0; });
+        EM_ASM_INT({ return (typeof korinHid == 'object' && korinHid.device) ? korinHid.session : 0; });
     if (skip > 0 || session == 0) {
         *exhausted = true;
         return nullptr;
