@@ -16,5 +16,23 @@ execute_process(COMMAND ${KORIN_EM_CONFIG} EMSCRIPTEN_ROOT OUTPUT_VARIABLE korin
 include(${korin_emscripten_root}/cmake/Modules/Platform/Emscripten.cmake)
 list(APPEND CMAKE_FIND_ROOT_PATH ${KORIN_DEPS_PREFIX})
 set(CMAKE_PREFIX_PATH ${KORIN_DEPS_PREFIX})
-set(ENV{PKG_CONFIG_LIBDIR} ${KORIN_DEPS_PREFIX}/lib/pkgconfig)
+# The SDL add-on libraries install pkg-config files only when built shared: the static ones get
+# theirs here.
+set(korin_pc_dir ${CMAKE_BINARY_DIR}/deps-pkgconfig)
+foreach(entry "SDL2_image|sdl2" "SDL2_mixer|sdl2" "SDL2_ttf|sdl2 freetype2")
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 name)
+    list(GET entry 1 requires)
+    if(NOT EXISTS ${KORIN_DEPS_PREFIX}/lib/pkgconfig/${name}.pc)
+        file(WRITE ${korin_pc_dir}/${name}.pc "prefix=${KORIN_DEPS_PREFIX}
+Name: ${name}
+Description: ${name}, static
+Version: 2
+Requires: ${requires}
+Libs: -L\${prefix}/lib -l${name}
+Cflags: -I\${prefix}/include/SDL2
+")
+    endif()
+endforeach()
+set(ENV{PKG_CONFIG_LIBDIR} ${KORIN_DEPS_PREFIX}/lib/pkgconfig:${korin_pc_dir})
 set(ENV{PKG_CONFIG_PATH} "")

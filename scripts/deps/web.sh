@@ -44,8 +44,11 @@ build_all() {
     (cd "$WORK/src-zlib" && CHOST= CC=emcc AR=emar RANLIB=emranlib CFLAGS=-O2 \
         run zlib emconfigure ./configure --static --prefix="$PREFIX" && run zlib emmake make -j"$JOBS" install)
 
+    # With zlib, FreeType's gzip module takes the zlib above instead of carrying its own copy, whose
+    # symbols would clash with it in the one program.
     log "FreeType"
-    cmake_build freetype -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    cmake_build freetype -DFT_REQUIRE_ZLIB=ON -DZLIB_ROOT="$PREFIX" -DZLIB_INCLUDE_DIR="$PREFIX/include" \
+        -DZLIB_LIBRARY="$PREFIX/lib/libz.a" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
         -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 
     # CMake's type size check cannot read emscripten's output; wasm32 has a 64-bit off_t.
