@@ -115,7 +115,9 @@ try {
             for (const name of FS.readdir(dir).sort()) {
               if (name === '.' || name === '..') continue;
               const path = dir + '/' + name;
-              if (FS.isDir(FS.stat(path).mode)) walk(path);
+              const mode = FS.lstat(path).mode;
+              if (FS.isDir(mode)) walk(path);
+              else if (!FS.isFile(mode)) out.push('file ' + path + ' (not a file)');
               else out.push('file ' + path.slice('/korin/'.length) + ' ' +
                             btoa(String.fromCharCode.apply(null, FS.readFile(path))));
             }
@@ -143,7 +145,7 @@ try {
     await page.close();
   }
 } catch (e) {
-  console.log('run-page: ' + e.message);
+  console.log('run-page: ' + e.message + (e.errno !== undefined ? ' errno ' + e.errno : ''));
   status = 1;
 }
 await browser.close();

@@ -5,7 +5,12 @@
 #include "app/game_app.h"
 #include "platform/archive.h"
 
+#include <sys/stat.h>
+
 int main(int argc, char** argv) {
+    // Emscripten's file system starts with the mask 0777, under which the save and the replays would
+    // be written with no permissions at all and could not be read back.
+    umask(022);
     if (argc <= 1) {
         setArchivePath("/game/tpabj.dat");
         return runGame();
