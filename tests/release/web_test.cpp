@@ -190,7 +190,8 @@ TEST(Page, OptionsAndReplaysSurviveAReload) {
     std::string replayed = runNative("linux", replay, archive);
     // Untouched, the cat reaches the goal only as the replay steers it.
     ASSERT_NE(replayed.find("state=2"), std::string::npos) << replayed;
-    native += replayed;
+    // The last step only reads the files back, in a run of one frame.
+    native += replayed + "frames=1 exit=0\n";
     std::string page = runPage("profile", scriptStep("change", change) + " " + scriptStep("look", look) + " " +
                                               scriptStep("record", recordRun() + "1151 end\n") + " " +
                                               scriptStep("replay", replay) + " --files");

@@ -118,8 +118,13 @@ try {
               const mode = FS.lstat(path).mode;
               if (FS.isDir(mode)) walk(path);
               else if (!FS.isFile(mode)) out.push('file ' + path + ' (not a file)');
-              else out.push('file ' + path.slice('/korin/'.length) + ' ' +
-                            btoa(String.fromCharCode.apply(null, FS.readFile(path))));
+              else {
+                const bytes = FS.readFile(path);
+                let text = '';
+                for (let at = 0; at < bytes.length; at += 8192)
+                  text += String.fromCharCode.apply(null, bytes.subarray(at, at + 8192));
+                out.push('file ' + path.slice('/korin/'.length) + ' ' + btoa(text));
+              }
             }
           };
           walk('/korin');
