@@ -36,3 +36,6 @@ Cflags: -I\${prefix}/include/SDL2
 endforeach()
 set(ENV{PKG_CONFIG_LIBDIR} ${KORIN_DEPS_PREFIX}/lib/pkgconfig:${korin_pc_dir})
 set(ENV{PKG_CONFIG_PATH} "")
+# emcc's optimiser needs acorn, which Debian keeps in /usr/share/nodejs (node-acorn): a Node.js not
+# from Debian does not look there. Set for the checks here; web_site.cmake passes it to the link.
+set(ENV{NODE_PATH} "/usr/share/nodejs:$ENV{NODE_PATH}")

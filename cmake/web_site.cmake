@@ -4,6 +4,8 @@ target_link_options(korin PRIVATE
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sFORCE_FILESYSTEM=1
     -sEXPORTED_RUNTIME_METHODS=FS -sMIN_WEBGL_VERSION=1 -lidbfs.js
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-library-functions.json")
+# emcc's optimiser needs acorn from /usr/share/nodejs (see web-cross.cmake).
+set_property(TARGET korin PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=$ENV{NODE_PATH}")
 # JavaScript helpers SDL's browser code calls: the audio context resumed at the first key or click
 # (browsers start it paused), and calls through function pointers. In a file, where no shell or make
 # touches the dollar signs.
