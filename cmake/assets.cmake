@@ -15,6 +15,10 @@ if(KORIN_SHARED_ARCHIVE AND EXISTS ${KORIN_SHARED_ARCHIVE})
         DEPENDS ${KORIN_SHARED_ARCHIVE}
         COMMENT "Taking tpabj.dat from ${korin_shared_dir}"
         VERBATIM)
+elseif(CMAKE_CROSSCOMPILING)
+    message(FATAL_ERROR "A cross build takes the asset archive of the build machine's own build: build that "
+                        "first (cmake --preset default && cmake --build --preset default), or set "
+                        "KORIN_SHARED_ARCHIVE to a tpabj.dat with its tpabj/ folder beside it")
 else()
     if(KORIN_SHARED_ARCHIVE)
         message(WARNING "${KORIN_SHARED_ARCHIVE} does not exist yet: this build generates its own tpabj.dat")

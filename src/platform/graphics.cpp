@@ -980,9 +980,10 @@ void setWindowIconResource(int resourceId) {
     g.iconResource = resourceId;
     // Read when the video system starts: the window class takes the icon in both sizes.
     if (resourceId > 0 && programHasIconResource(resourceId)) {
-        std::string id = std::to_string(resourceId);
-        SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON, id.c_str());
-        SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON_SMALL, id.c_str());
+        char id[16];
+        std::snprintf(id, sizeof id, "%d", resourceId);
+        SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON, id);
+        SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON_SMALL, id);
     }
     applyIcon();
 }

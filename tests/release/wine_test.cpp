@@ -230,9 +230,9 @@ TEST_P(HeadlessUnderWine, GivesTheLinuxDumpsFilesAndPictures) {
     for (const std::string& name : stored)
         EXPECT_EQ(readFile("windows/" + name), readFile("linux/" + name)) << name;
 
-    // Linux draws through OpenGL, Wine through SDL's software renderer: the texts come out the same
-    // (the subset draws as the whole face does), but the edges of scaled and turned pictures are
-    // sampled differently, a few hundred to a few thousand pixels of a screen.
+    // Linux draws through OpenGL, Wine through SDL's software renderer, which sample and blend what
+    // is scaled, turned or faded (the sliding menu rows among them) a little differently: a few
+    // hundred to a few thousand pixels of a screen differ.
     for (const std::string& shot : c.shots) {
         PixelDifference d = comparePictures("linux/" + shot, "windows/" + shot, 48);
         ASSERT_TRUE(d.sameSize) << shot;
@@ -406,17 +406,21 @@ for way in keys close; do
         sleep 0.1
     done
     echo "$way window=$window"
-    sleep 4
+    sleep 6
     cp fb/Xvfb_screen0 $way.xwd
     if [ $way = keys ]; then
         # Without a window manager nothing makes the window active, and the game waits while it is
         # not: a click does, as it would on Windows. Keys then come through the X test extension, as
-        # from a real keyboard, each held for a few frames: the game reads the keys' state once a frame.
+        # from a real keyboard, each held for a few frames: the game reads the keys' state once a
+        # frame. Cancel twice (out of any page it reached, then onto 終了) and decide, until it ends:
+        # a slow machine may still be showing the title's intro at first.
         xdotool mousemove --window "$window" 320 240 click 1
-        sleep 0.5
-        xdotool keydown x; sleep 0.2; xdotool keyup x
-        sleep 0.5
-        xdotool keydown z; sleep 0.2; xdotool keyup z
+        for try in $(seq 20); do
+            kill -0 $game 2>/dev/null || break
+            for key in x x z; do
+                xdotool keydown $key; sleep 0.3; xdotool keyup $key; sleep 0.3
+            done
+        done
     else
         xdotool key --window "$window" alt+F4
     fi
