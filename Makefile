@@ -1,5 +1,5 @@
-# The two set-up commands of the README: `make play` and `make check`.
-.PHONY: play check build deps windows web serve-web
+# The set-up commands of the README: `make play`, `make check`, and `make test` for the quick tests.
+.PHONY: play check test build deps windows web serve-web
 
 deps:
 	scripts/install-deps.sh
@@ -30,8 +30,13 @@ web: build
 serve-web: web
 	python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/korin-web
 
+# The game's parts on their own, the include rules and the format check: a minute or less.
+test: build
+	ctest --preset default -L unit -j$$(nproc)
+
 # Every test of the default build (with the Windows build, which the tests run under Wine, and the
-# browser build, which they run in headless Chromium), then the whole suite again under AddressSanitizer and
+# browser build, which they run in headless Chromium), then the whole suite again under
+# AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang), with a short run of each fuzz target and a short soak.
 # The sanitizer build takes the default build's asset archive.
 check: build windows web

@@ -119,7 +119,9 @@ void BM_StepPlaying(benchmark::State& state) {
     toPlaying(app, LargestStage, false);
     releaseKeys();
     PlayStep step{};
-    step.session = app.session;
+    step.map = app.session->map;
+    step.mode = app.session->mode;
+    step.replay = app.session->replay;
     step.kind = app.input->kind;
     step.rumbleFrames = -1;
     long frame = 0;
@@ -128,13 +130,13 @@ void BM_StepPlaying(benchmark::State& state) {
         const bool right = (frame / 600) % 2 == 0;
         step.buttons.right = right ? 1 : 0;
         step.buttons.left = right ? 0 : 1;
-        StageMap& map = *step.session->map;
+        StageMap& map = *step.map;
         if (map.borderTimeMs - map.elapsedMs < 6000) map.elapsedMs = 0;
         stepPlaying(step);
         ++frame;
     }
     const AllocationCounts after = allocationCounts();
-    if (step.runOver || step.paused || step.session->map->stageNumber < 155)
+    if (step.stageFinished || step.pauseRequested || step.map->stageNumber < 155)
         state.SkipWithError("left the stage");
     state.counters["frames_per_second"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

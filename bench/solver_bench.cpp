@@ -70,8 +70,6 @@ void BM_SolveClimbRemote(benchmark::State& state) {
 
 // stepPlaying alone on a parsed map, the cat running to and fro and jumping.
 void BM_StepPlayingWithoutDrawing(benchmark::State& state) {
-    SaveData save = defaultSave();
-    PlaySession session{};
     StageMap map{};
     int32_t record = NoRecord;
     map.controllerKind = KeyboardPad;
@@ -80,11 +78,9 @@ void BM_StepPlayingWithoutDrawing(benchmark::State& state) {
     parseStageBytes(map, reinterpret_cast<const uint8_t*>(ClimbStage),
                     int64_t(std::string(ClimbStage).size()));
     map.finalStage = true;
-    session.mode = TimeAttack;
-    session.save = &save;
-    session.map = &map;
     PlayStep step{};
-    step.session = &session;
+    step.map = &map;
+    step.mode = TimeAttack;
     step.kind = KeyboardPad;
     long frame = 0;
     for (auto _ : state) {

@@ -42,13 +42,3 @@ add_custom_target(korin_asset_review
     DEPENDS korin_assets
     COMMENT "Writing asset-review.png and asset-review-screens.png"
     VERBATIM)
-
-# The asset tests decode what the generator made with the generator's own decoding checks; the test
-# programs are made after this file is read, so the link is added once the whole project is read.
-function(korin_link_asset_tests)
-    if(TARGET test_assets)
-        target_link_libraries(test_assets PRIVATE korin_assetcheck)
-        add_dependencies(test_assets korin-assetgen)
-    endif()
-endfunction()
-cmake_language(DEFER CALL korin_link_asset_tests)

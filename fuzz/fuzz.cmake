@@ -29,6 +29,7 @@ foreach(name ${KORIN_FUZZ_TARGETS})
     file(GLOB regressions CONFIGURE_DEPENDS ${KORIN_FUZZ_DIR}/regressions/${name}/*)
     if(regressions)
         add_test(NAME fuzz.${name}.regressions COMMAND ${target} -runs=1 ${regressions})
+        set_tests_properties(fuzz.${name}.regressions PROPERTIES LABELS fuzz)
     endif()
     # A short run from the seed corpus; what it learns goes to the build folder, never to the repo.
     set(work ${CMAKE_BINARY_DIR}/fuzz/corpus-${name})

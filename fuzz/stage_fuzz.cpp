@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     session.map = &map;
 
     PlayStep step{};
-    step.session = &session;
+    step.map = &map;
+    step.mode = session.mode;
     step.kind = kind == NoController ? KeyboardPad : kind;
     step.rumbleFrames = -1;
     FuzzRandom rng(seed);
@@ -72,8 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         stepPlaying(step);
         checkMap(map);
-        if (step.paused) resume(session);
-        if (step.runOver) break;
+        if (step.pauseRequested) {
+            pause(session);
+            resume(session);
+        }
+        if (step.stageFinished && stepRun(session)) break;
     }
     unload(map);
     return 0;

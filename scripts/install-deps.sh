@@ -10,7 +10,7 @@ packages=(
     libzip-dev libsodium-dev libhidapi-dev libmp3lame-dev
     libegl-dev libgl1-mesa-dri
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev llvm
+    clang libclang-rt-14-dev llvm clang-format
     # release tests: the Windows cross-compile check, the desktop file check, and the installed game's
     # window on a virtual display
     g++-mingw-w64-x86-64-posix desktop-file-utils xvfb xdotool x11-utils

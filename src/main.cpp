@@ -1,4 +1,6 @@
 // Program entry: everything else lives in the game library korin_core.
 #include "app/game_app.h"
 
-int main() { return runGame(); }
+int main() {
+    return runGame();
+}

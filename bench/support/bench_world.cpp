@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/save.h"
 #include "input/input_hub.h"
 #include "input/input_types.h"
 #include "menu/music.h"

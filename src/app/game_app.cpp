@@ -16,7 +16,9 @@
 
 #include <cstring>
 
-bool repeatFires(int count) { return count == 0 || (count > 14 && count % 5 == 0); }
+bool repeatFires(int count) {
+    return count == 0 || (count > 14 && count % 5 == 0);
+}
 
 // Only a hand-edited save has a frameSkip outside 0..2; it must not divide by zero.
 bool frameIsDrawn(int frameSkip, int frameCounter) {
@@ -80,7 +82,8 @@ bool runFrame(GameApp& app) {
     if (frameIsDrawn(app.save.frameSkip, app.frameCounter)) drawApp(app);
     readInput(app);
     updateApp(app);
-    while (clockDiff(clockMs(), t0) < 16) sleepMs(1);
+    while (clockDiff(clockMs(), t0) < 16)
+        sleepMs(1);
     app.frameCounter += 1;
     return !app.finished;
 }
@@ -88,7 +91,9 @@ bool runFrame(GameApp& app) {
 // The play step record over the application's fields.
 static PlayStep playStepOf(GameApp& app) {
     PlayStep step{};
-    step.session = app.session;
+    step.map = app.session->map;
+    step.mode = app.session->mode;
+    step.replay = app.session->replay;
     step.actionCounter = app.actionCounter;
     step.ringHoldCounter = app.ringHoldCounter;
     step.pauseLatch = app.pauseLatch != 0;
@@ -102,12 +107,26 @@ static PlayStep playStepOf(GameApp& app) {
 void drawApp(GameApp& app) {
     clearScreen();
     switch (app.state) {
-    case Menu: drawMenu(*app.menu); break;
-    case Playing: drawPlaying(playStepOf(app)); break;
-    case Results: drawResults(*app.session); break;
-    case Paused: drawPause(*app.session); break;
-    case Quitting: break;
-    case Ending: drawEnding(*app.ending); break;
+    case Menu:
+        drawMenu(*app.menu);
+        break;
+    case Playing:
+        if (app.session->map) {
+            drawPlaying(playStepOf(app));
+            drawHud(*app.session);
+        }
+        break;
+    case Results:
+        drawResults(*app.session);
+        break;
+    case Paused:
+        drawPause(*app.session);
+        break;
+    case Quitting:
+        break;
+    case Ending:
+        drawEnding(*app.ending);
+        break;
     }
     flipScreen();
 }
@@ -164,8 +183,10 @@ static bool navigationOff(const TitleMenu& menu) {
     case SetSelectIntro:
     case TimeAttackIntro:
     case SoundTestIntro:
-    case OptionsIntro: return true;
-    default: return false;
+    case OptionsIntro:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -234,8 +255,8 @@ static void menuDispatch(GameApp& app) {
             startNumber = menu.group;
         else if (menu.page == TimeAttackIntro || menu.page == TimeAttackList)
             startNumber = stageNumberOf(menu.cursor, menu.group);
-        app.session = createSession(startNumber, requiredPointsOf(menu), app.input->kind, app.save, timeAttack,
-                                    menu.replayMode != 0);
+        app.session = createSession(startNumber, requiredPointsOf(menu), app.input->kind, app.save,
+                                    timeAttack, menu.replayMode != 0);
         playMusicNumber(menu.group, menu.page);
     }
     if (menu.endingRequested) {
@@ -314,7 +335,10 @@ static void playingDispatch(GameApp& app) {
     app.pauseLatch = step.pauseLatch ? 1 : 0;
     *app.motion = step.motion;
     InputHub& hub = *app.input;
-    if (step.paused) {
+    // The session acts after the step, pause first: stepRun may load the next stage.
+    if (step.pauseRequested) pause(*app.session);
+    const bool runOver = step.stageFinished && stepRun(*app.session);
+    if (step.pauseRequested) {
         // During a replay the live controller drives the pause screen.
         if (hub.stashedKind != NoController) {
             ControllerKind live = hub.stashedKind;
@@ -324,17 +348,27 @@ static void playingDispatch(GameApp& app) {
         app.state = Paused;
     }
     if (step.rumbleFrames >= 0) rumble(hub, step.rumbleFrames);
-    if (step.runOver) app.state = Results;
+    if (runOver) app.state = Results;
 }
 
 void updateApp(GameApp& app) {
     if (!app.finished) {
         switch (app.state) {
-        case Menu: menuDispatch(app); break;
-        case Playing: playingDispatch(app); break;
-        case Results: resultsDispatch(app); break;
-        case Paused: pauseDispatch(app); break;
-        case Quitting: app.finished = 1; break;
+        case Menu:
+            menuDispatch(app);
+            break;
+        case Playing:
+            playingDispatch(app);
+            break;
+        case Results:
+            resultsDispatch(app);
+            break;
+        case Paused:
+            pauseDispatch(app);
+            break;
+        case Quitting:
+            app.finished = 1;
+            break;
         case Ending:
             tickEnding(*app.ending);
             endingButton(*app.ending, app.buttons->jump != 0);

@@ -12,16 +12,15 @@
 #include "stage/stage_map.h"
 
 void stepPlaying(PlayStep& step) {
-    step.paused = false;
-    step.runOver = false;
+    step.pauseRequested = false;
+    step.stageFinished = false;
     step.rumbleFrames = -1;
-    PlaySession& session = *step.session;
-    StageMap& map = *session.map;
+    StageMap& map = *step.map;
     Cat& cat = map.cat;
     const LogicalButtons& b = step.buttons;
     MotionCommands& m = step.motion;
 
-    if (tick(map) && session.mode == TimeAttack && session.replay) recordFrame(*session.replay, b, m);
+    if (tick(map) && step.mode == TimeAttack && step.replay) recordFrame(*step.replay, b, m);
     applyGravity(cat);
 
     if (map.readyPhase) {
@@ -48,8 +47,7 @@ void stepPlaying(PlayStep& step) {
 
         if (b.pause && !step.pauseLatch) {
             step.pauseLatch = true;
-            pause(session);
-            step.paused = true;
+            step.pauseRequested = true;
         } else if (!b.pause) {
             step.pauseLatch = false;
         }
@@ -68,14 +66,13 @@ void stepPlaying(PlayStep& step) {
         step.ringHoldCounter = (b.action && !b.modifier) ? step.ringHoldCounter + 1 : 0;
     }
 
-    // Last: this may release the map and load the next stage.
-    if (stepRun(session)) step.runOver = true;
+    // Last: the end display may run out, after which the caller ends the stage.
+    step.stageFinished = stepPhase(map);
 }
 
 void drawPlaying(const PlayStep& step) {
-    PlaySession& session = *step.session;
-    if (!session.map) return;
-    StageMap& map = *session.map;
+    if (!step.map) return;
+    StageMap& map = *step.map;
     const LogicalButtons& b = step.buttons;
     const MotionCommands& m = step.motion;
     draw(map, step.actionCounter);
@@ -89,5 +86,4 @@ void drawPlaying(const PlayStep& step) {
     } else if (step.kind == KeyboardPad && step.actionCounter > 0) {
         drawAction(map.cat, SwitchMagicEffect, map.camera.x, map.camera.y, step.actionCounter);
     }
-    drawHud(session);
 }

@@ -1,5 +1,6 @@
 #include "app/save.h"
 
+#include "platform/devices.h"
 #include "platform/files.h"
 
 #include <cstring>
@@ -8,21 +9,20 @@
 SaveData defaultSave() {
     SaveData save;
     std::memset(&save, 0, sizeof save);
-    save.keyUp = 200;
-    save.keyRight = 205;
-    save.keyDown = 208;
-    save.keyLeft = 203;
-    save.keyJump = 44;
-    save.keyAction = 45;
-    save.keyPause = 1;
+    save.keyUp = Scan::Up;
+    save.keyRight = Scan::Right;
+    save.keyDown = Scan::Down;
+    save.keyLeft = Scan::Left;
+    save.keyJump = Scan::Z;
+    save.keyAction = Scan::X;
+    save.keyPause = Scan::Escape;
     save.padJump = 0x10;
     save.padAction = 0x20;
     save.padPause = 0x1000;
-    for (int32_t& record : save.stageRecord) record = NoRecord;
+    for (int32_t& record : save.stageRecord)
+        record = NoRecord;
     return save;
 }
-
-int32_t& saveWord(SaveData& save, int index) { return reinterpret_cast<int32_t*>(&save)[index]; }
 
 void loadSave(SaveData& save) {
     save = defaultSave();
@@ -32,15 +32,15 @@ void loadSave(SaveData& save) {
     int words = int(bytes.size()) / 4;
     for (int i = 0; i < words; ++i) {
         const uint8_t* b = &bytes[size_t(i) * 4];
-        saveWord(save, i) = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+        saveWord(save, i) =
+            int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
     }
 }
 
 void storeSave(const SaveData& save) {
     uint8_t bytes[sizeof(SaveData)];
-    SaveData copy = save;
-    for (int i = 0; i < 500; ++i) {
-        uint32_t v = uint32_t(saveWord(copy, i));
+    for (int i = 0; i < SaveWordCount; ++i) {
+        uint32_t v = uint32_t(saveWord(save, i));
         bytes[i * 4] = uint8_t(v);
         bytes[i * 4 + 1] = uint8_t(v >> 8);
         bytes[i * 4 + 2] = uint8_t(v >> 16);

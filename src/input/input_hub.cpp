@@ -9,10 +9,14 @@
 
 namespace {
 
-constexpr int KeyRShift = 54;
-constexpr int KeyEnter = 28;
+// A charge gesture is a shake beyond this acceleration, in tenths of g (whole tenths, truncated).
+constexpr int ShakeTenthsG = 10;
+// A ring gesture is a tilt beyond this angle, in whole degrees (truncated).
+constexpr int TiltDegrees = 30;
 
-int keyHeld(int32_t code) { return keyDown(code); } // codes outside 0..255 read as released
+int keyHeld(int32_t code) {
+    return keyDown(code);
+} // codes outside 0..255 read as released
 
 } // namespace
 
@@ -44,15 +48,15 @@ void destroyInputHub(InputHub* hub) {
 
 void applyAssignment(InputHub& hub, const SaveData& save) {
     if (hub.kind != KeyboardPad) return;
-    SaveData& words = const_cast<SaveData&>(save);
     if (hub.padNumber == 1) {
-        for (int i = 0; i < 7; ++i) hub.keyCodes[i] = saveWord(words, 1 + i);
+        for (int i = 0; i < 7; ++i)
+            hub.keyCodes[i] = saveWord(save, 1 + i);
     }
     // Row r of the joypad bits starts at word 5 + 3 r: row 1 is padJump, padAction, padPause.
     int row = 5 + 3 * hub.padNumber;
-    hub.padJumpBits = saveWord(words, row);
-    hub.padActionBits = saveWord(words, row + 1);
-    hub.padPauseBits = saveWord(words, row + 2);
+    hub.padJumpBits = saveWord(save, row);
+    hub.padActionBits = saveWord(save, row + 1);
+    hub.padPauseBits = saveWord(save, row + 2);
 }
 
 const LogicalButtons& readButtons(InputHub& hub) {
@@ -85,8 +89,8 @@ const LogicalButtons& readButtons(InputHub& hub) {
             b.jump += keyHeld(hub.keyCodes[4]);
             b.action += keyHeld(hub.keyCodes[5]);
             b.pause += keyHeld(hub.keyCodes[6]);
-            b.action += keyDown(KeyRShift);
-            b.jump += keyDown(KeyEnter);
+            b.action += keyDown(Scan::RShift);
+            b.jump += keyDown(Scan::Return);
         }
     }
     return b;
@@ -111,9 +115,9 @@ const MotionCommands& chargeGestures(InputHub& hub, bool enabled) {
     const WiiRemoteState& st = wiiState(hub.remote);
     int y10 = int(10.0f * st.accelY);
     int z10 = int(10.0f * st.accelZ);
-    if (z10 < -10) m.highJumpCmd = 30;
-    if (y10 > 10) m.dashRightCmd = 30;
-    if (y10 < -10) m.dashLeftCmd = 30;
+    if (z10 < -ShakeTenthsG) m.highJumpCmd = ChargeCommandStart;
+    if (y10 > ShakeTenthsG) m.dashRightCmd = ChargeCommandStart;
+    if (y10 < -ShakeTenthsG) m.dashLeftCmd = ChargeCommandStart;
     return m;
 }
 
@@ -124,12 +128,12 @@ const MotionCommands& ringGestures(InputHub& hub, bool enabled) {
     const WiiRemoteState& st = wiiState(hub.remote);
     int pitch = int(st.pitch);
     int roll = int(st.roll);
-    if (pitch > 30)
-        m.turnRightCmd = 50;
-    else if (pitch < -30)
-        m.turnLeftCmd = 50;
-    else if (roll > 30 || roll < -30)
-        m.flipCmd = 50;
+    if (pitch > TiltDegrees)
+        m.turnRightCmd = RingCommandStart;
+    else if (pitch < -TiltDegrees)
+        m.turnLeftCmd = RingCommandStart;
+    else if (roll > TiltDegrees || roll < -TiltDegrees)
+        m.flipCmd = RingCommandStart;
     return m;
 }
 
@@ -147,7 +151,9 @@ int lowestPadButton(uint32_t s) {
     return int(s & 0x2000);
 }
 
-uint16_t remoteButtons(const InputHub& hub) { return hub.remote ? wiiState(hub.remote).buttons : 0; }
+uint16_t remoteButtons(const InputHub& hub) {
+    return hub.remote ? wiiState(hub.remote).buttons : 0;
+}
 
 // Remote link ---------------------------------------------------------------------------------
 
@@ -155,7 +161,8 @@ void connectRemote(InputHub& hub) {
     hub.kind = NoController;
     hub.stashedKind = NoController;
     bool connected = false;
-    for (int attempt = 0; attempt < 4 && !connected; ++attempt) connected = wiiConnect(hub.remote);
+    for (int attempt = 0; attempt < 4 && !connected; ++attempt)
+        connected = wiiConnect(hub.remote);
     if (!connected) {
         hub.kind = KeyboardPad;
         return;
@@ -220,4 +227,6 @@ void stopRumble(InputHub& hub) {
         wiiSetRumble(hub.remote, false);
 }
 
-uint32_t refreshRemote(InputHub& hub) { return hub.remote ? wiiRefresh(hub.remote) : 0; }
+uint32_t refreshRemote(InputHub& hub) {
+    return hub.remote ? wiiRefresh(hub.remote) : 0;
+}

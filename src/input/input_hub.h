@@ -1,7 +1,7 @@
 // The input hub: turns the live controller (keyboard with joypad 1, or a Wii Remote) into the
 // frame's LogicalButtons and MotionCommands, and keeps the game's side of the remote link.
 #pragma once
-#include "app/save.h"
+#include "base/save_data.h"
 #include "input/input_types.h"
 
 struct WiiRemote;
@@ -11,7 +11,7 @@ struct InputHub {
     ControllerKind stashedKind; // the live kind while a replay drives the buttons, else 0
     LogicalButtons buttons;
     MotionCommands motion;
-    int32_t padNumber; // always 1
+    int32_t padNumber;   // always 1
     int32_t keyCodes[7]; // up, right, down, left, jump, action, pause
     int32_t padJumpBits, padActionBits, padPauseBits;
     int32_t rumbleTimer; // frames of rumble left, -1 idle

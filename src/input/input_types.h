@@ -9,7 +9,10 @@ struct LogicalButtons {
     int32_t up, right, down, left, action, modifier, jump, pause;
 };
 
-// Countdowns, 0 = idle. Charge commands start at 30, ring commands at 50.
+// Countdowns, 0 = idle. Charge commands (high jump, dashes) start at ChargeCommandStart, ring
+// commands (turns, flip) at RingCommandStart; the input layer starts them, the items run them.
 struct MotionCommands {
     int32_t highJumpCmd, dashRightCmd, dashLeftCmd, turnRightCmd, turnLeftCmd, flipCmd, spareCmd;
 };
+constexpr int32_t ChargeCommandStart = 30;
+constexpr int32_t RingCommandStart = 50;

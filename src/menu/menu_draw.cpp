@@ -194,7 +194,7 @@ bool isPlaceholder(const char* name) {
 }
 
 bool stageClearedAt(const SaveData& save, int stage) {
-    return stage >= 0 && stage < 200 && save.stageCleared[stage];
+    return stage >= 0 && stage < StageCount && save.stageCleared[stage];
 }
 
 void drawTimeAttack(TitleMenu& menu) {
@@ -225,7 +225,7 @@ void drawTimeAttack(TitleMenu& menu) {
         drawText(x - 15, y, text, colour);
         drawText(x + 70, y, name, colour);
         if (unlocked) {
-            recordText(stage >= 0 && stage < 200 ? save.stageRecord[stage] : NoRecord, text);
+            recordText(stage >= 0 && stage < StageCount ? save.stageRecord[stage] : NoRecord, text);
             drawText(340, y, text, colour);
         }
     }

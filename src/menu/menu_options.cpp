@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* Unnamed = "？？？";
 
-const int DefaultKeys[7] = {200, 205, 208, 203, 44, 45, 1};
+const int DefaultKeys[7] = {Scan::Up, Scan::Right, Scan::Down, Scan::Left, Scan::Z, Scan::X, Scan::Escape};
 
 // The seven key assignments in capture order: up, right, down, left, jump, action, pause.
 int32_t* keySlot(SaveData& save, int function) {

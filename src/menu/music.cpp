@@ -1,6 +1,6 @@
 #include "menu/music.h"
 
-#include "menu/title_menu.h"
+#include "menu/menu_page.h"
 #include "platform/audio.h"
 
 const char* musicFileOf(int number, uint32_t page) {

@@ -121,7 +121,7 @@ void timeAttackGroup(TitleMenu& menu, int step) {
 
 void timeAttackDecide(TitleMenu& menu) {
     int stage = stageNumberOf(menu.cursor, menu.group);
-    bool cleared = stage >= 0 && stage < 200 && menu.save->stageCleared[stage] != 0;
+    bool cleared = stage >= 0 && stage < StageCount && menu.save->stageCleared[stage] != 0;
     int needs = entryControllerOf(menu, menu.cursor);
     if (cleared && (needs == 0 || needs == menu.controllerKind)) {
         menu.startRequested = 1;
@@ -228,7 +228,7 @@ void loadMenuAssets(TitleMenu& menu) {
     loadImageCells("tpabj\\neko2.png", 12, 3, 4, 18, 19, menu.catCells);
     menu.bigFont = createFont(30, 3);
     menu.setIcons[0] = 0;
-    for (int i = 1; i < 10; ++i) {
+    for (int i = 1; i < SetCount; ++i) {
         std::snprintf(path, sizeof path, "tpabj\\map_kabe%d.png", i);
         menu.setIcons[i] = loadImage(path);
     }
@@ -291,9 +291,9 @@ void recountMenu(TitleMenu& menu) {
 
     if (save.perfectClear) return;
     bool perfect = true;
-    for (int stage = 8; stage < 200 && perfect; ++stage)
+    for (int stage = 8; stage < StageCount && perfect; ++stage)
         perfect = save.stageCleared[stage] != 0;
-    for (int set = 1; set <= 9 && perfect; ++set)
+    for (int set = 1; set < SetCount && perfect; ++set)
         perfect = save.setBestPoints[set] == maxPointsOf(set);
     save.perfectClear = perfect ? 1 : 0;
 }
@@ -482,13 +482,8 @@ int entryCountOf(int set) {
 int entryControllerOf(const TitleMenu& menu, int entry) {
     if (menu.replayMode) return 0;
     int stage = stageNumberOf(entry, menu.group);
-    if (stage < 0 || stage >= 200) return 0;
+    if (stage < 0 || stage >= StageCount) return 0;
     return int(variantOf(stage));
-}
-
-int maxPointsOf(int set) {
-    static const int maxPoints[10] = {10, 9, 12, 12, 12, 12, 12, 17, 22, 12};
-    return set >= 0 && set <= 9 ? maxPoints[set] : 0;
 }
 
 int requiredPointsOf(const TitleMenu& menu) {

@@ -1,24 +1,10 @@
 // The title menu: title screen, set selection, time attack list, options, sound test and
 // how-to-play are pages of this one object.
 #pragma once
-#include "app/save.h"
+#include "base/save_data.h"
+#include "menu/menu_page.h"
 
 struct StageMap;
-
-enum MenuPage : uint32_t {
-    TitleIntro = 0,
-    Title = 1,
-    SetSelectIntro = 2,
-    SetSelect = 3,
-    TimeAttackIntro = 4,
-    TimeAttackList = 5,
-    SoundTestIntro = 6,
-    SoundTest = 7,
-    HowToPlayIntro = 8,
-    HowToPlay = 9,
-    OptionsIntro = 10,
-    Options = 11,
-};
 
 struct TitleMenu {
     int32_t group;
@@ -102,8 +88,6 @@ void drawMenu(TitleMenu& menu);
 int stageNumberOf(int entry, int set);
 // Clear points a run of set `group` needs; 0 when group is outside 0..9.
 int requiredPointsOf(const TitleMenu& menu);
-// The points of a perfect run of the set (every stage in time and the border bonus); 0 outside 0..9.
-int maxPointsOf(int set);
 
 // A time attack record as the list shows it: "%4d'%02d" seconds and hundredths, "  --'--" for none.
 void recordText(int32_t recordMs, char out[16]);

@@ -35,12 +35,11 @@ static_assert(kNonceSize == 24 && kKeySize == 32, "the file format fixes these s
 // The smallest ZIP is its 22-byte end record alone: anything shorter was cut.
 constexpr uint64_t kEndRecordSize = 22;
 constexpr uint64_t kBlockSize = 64;
-// Reads grow the buffer by at most this much at a time, so a damaged size field cannot make us
-// allocate gigabytes before the data runs out.
+// Entries are read and written in pieces of this size at most.
 constexpr size_t kReadChunk = 1 << 20;
-// A file of the tpabj folder larger than this is no asset of ours (the largest, a music track, is
-// under 2 MB) and is refused before it is read.
-constexpr int64_t kMaxLooseAssetBytes = int64_t(64) << 20;
+// No asset comes near this (the largest, a music track, has under 2 MB): a bigger entry or file is
+// refused before it is read, so a damaged or hostile archive cannot make anyone allocate gigabytes.
+constexpr uint64_t kMaxEntryBytes = uint64_t(64) << 20;
 
 constexpr const char* kArchiveFolder = "tpabj";
 constexpr const char* kDefaultArchivePath = "tpabj.dat";
@@ -249,54 +248,84 @@ OpenResult openArchiveFile(const char* path, const char* key, zip_t*& zip, std::
     return OpenResult::Opened;
 }
 
-// Reads one entry whole. The data is only handed out when its length and CRC match the directory.
-bool readEntry(zip_t* zip, zip_uint64_t index, std::vector<uint8_t>& out, std::string& error) {
-    out.clear();
+// An open entry being read. Its size is the directory's, checked before a byte is read; the data
+// counts only when the whole entry was read, with that length and a matching CRC.
+struct EntryReader {
+    zip_file_t* file = nullptr;
+    uint64_t expected = 0;
+    uint64_t total = 0;
+};
+
+bool openEntry(zip_t* zip, zip_uint64_t index, EntryReader& r, std::string& error) {
+    r = EntryReader{};
     zip_stat_t st;
     if (zip_stat_index(zip, index, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
         error = zip_strerror(zip);
         return false;
     }
-    zip_file_t* file = zip_fopen_index(zip, index, 0);
-    if (!file) {
+    if (st.size > kMaxEntryBytes) {
+        error = "entry of " + std::to_string(st.size) + " bytes, more than the " +
+                std::to_string(kMaxEntryBytes >> 20) + " MiB an asset may have";
+        return false;
+    }
+    r.file = zip_fopen_index(zip, index, 0);
+    if (!r.file) {
         error = zip_strerror(zip);
         return false;
     }
-    uint64_t expected = st.size;
-    size_t total = 0;
-    bool ok = true;
-    for (;;) {
-        // One byte more than the entry holds, so the last read meets the end and the CRC is checked.
-        uint64_t left = total < expected ? expected - total : 0;
-        size_t step = static_cast<size_t>(std::min<uint64_t>(left + 1, kReadChunk));
-        out.resize(total + step);
-        zip_int64_t n = zip_fread(file, out.data() + total, step);
-        if (n < 0) {
-            error = zip_file_strerror(file);
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        total += static_cast<size_t>(n);
-        if (total > expected) {
-            error = "entry is longer than its directory record";
-            ok = false;
-            break;
-        }
+    r.expected = st.size;
+    return true;
+}
+
+// Reads up to len bytes; 0 at the end of the entry, -1 on damage (the CRC is checked at the end).
+zip_int64_t readEntrySome(EntryReader& r, uint8_t* data, size_t len, std::string& error) {
+    zip_int64_t n = zip_fread(r.file, data, len);
+    if (n < 0) {
+        error = zip_file_strerror(r.file);
+        return -1;
     }
-    if (zip_fclose(file) != 0 && ok) {
+    r.total += uint64_t(n);
+    if (r.total > r.expected) {
+        error = "entry is longer than its directory record";
+        return -1;
+    }
+    return n;
+}
+
+bool closeEntry(EntryReader& r, bool ok, std::string& error) {
+    if (r.file && zip_fclose(r.file) != 0 && ok) {
         error = "entry is damaged";
         ok = false;
     }
-    if (ok && total != expected) {
+    r.file = nullptr;
+    if (ok && r.total != r.expected) {
         error = "entry is shorter than its directory record";
         ok = false;
     }
-    if (!ok) {
+    return ok;
+}
+
+// Reads one entry whole into a buffer of its declared size (one byte more, so that the last read
+// meets the end and the CRC is checked).
+bool readEntry(zip_t* zip, zip_uint64_t index, std::vector<uint8_t>& out, std::string& error) {
+    out.clear();
+    EntryReader r;
+    if (!openEntry(zip, index, r, error)) return false;
+    out.resize(size_t(r.expected) + 1);
+    bool ok = true;
+    for (;;) {
+        size_t room = out.size() - size_t(r.total);
+        zip_int64_t n = readEntrySome(r, out.data() + r.total, std::min(room, kReadChunk), error);
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+    }
+    if (!closeEntry(r, ok, error)) {
         out.clear();
         return false;
     }
-    out.resize(total);
+    out.resize(size_t(r.total));
     return true;
 }
 
@@ -318,62 +347,74 @@ bool isSafeRelativeName(const std::string& name, bool allowTrailingSlash) {
     }
 }
 
-bool readLooseFile(const std::string& path, std::vector<uint8_t>& out) {
+// A loose file whole, within the size an asset may have (checked before reading, and again while
+// reading, as the file may grow meanwhile).
+bool readLooseFile(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
     out.clear();
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return false;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    size_t total = 0;
-    bool ok = true;
-    for (;;) {
-        out.resize(total + 65536);
-        size_t n = std::fread(out.data() + total, 1, 65536, f);
-        total += n;
-        if (n < 65536) {
-            ok = !std::ferror(f);
-            break;
-        }
+    FILE* f = nullptr;
+    int64_t size = 0;
+    switch (openRegularFile(path.c_str(), int64_t(kMaxEntryBytes), f, size)) {
+    case FileOpen::Opened:
+        break;
+    case FileOpen::TooLarge: {
+        std::error_code ec;
+        error = path + " has " + std::to_string(fs::file_size(path, ec)) + " bytes, more than the " +
+                std::to_string(kMaxEntryBytes >> 20) + " MiB an asset may have";
+        return false;
     }
+    case FileOpen::Missing:
+    case FileOpen::NotRegular:
+        error = "cannot read " + path + ": not a file";
+        return false;
+    default:
+        error = "cannot read " + path + ": " + errnoText();
+        return false;
+    }
+    // One byte more than the size: a file that grew since it was measured is refused, not cut.
+    out.resize(size_t(size) + 1);
+    size_t total = std::fread(out.data(), 1, out.size(), f);
+    bool ok = !std::ferror(f) && total == size_t(size);
+    if (!ok) error = "cannot read " + path + ": it changed while it was read";
     std::fclose(f);
     out.resize(ok ? total : 0);
     return ok;
 }
 
-bool readWholeFile(const fs::path& path, std::vector<uint8_t>& out, std::string& error) {
-    if (!readLooseFile(path.string(), out)) {
-        error = "cannot read " + path.string() + ": " + errnoText();
+// A replacement for path, written to an exclusively made temporary file beside it and renamed over
+// it: never a half-written file, never a write through a link.
+struct ReplacingFile {
+    FILE* file = nullptr;
+    std::string temp;
+};
+
+bool beginReplacing(const fs::path& path, ReplacingFile& out, std::string& error) {
+    out.file = createTempBeside(path.string().c_str(), out.temp);
+    if (!out.file) {
+        error = "cannot write " + path.string() + ": " + errnoText();
         return false;
     }
     return true;
 }
 
-// Written to a temporary file beside the target, then renamed over it: never a half-written file.
+bool writeReplacing(ReplacingFile& out, const uint8_t* bytes, size_t size) {
+    return size == 0 || std::fwrite(bytes, 1, size, out.file) == size;
+}
+
+// keep false drops the replacement; path stays as it was.
+bool finishReplacing(ReplacingFile& out, const fs::path& path, bool keep, std::string& error) {
+    bool ok = replaceWithTemp(out.file, out.temp, path.string().c_str(), keep);
+    out.file = nullptr;
+    if (!ok && keep) error = "cannot write " + path.string() + ": " + errnoText();
+    return ok;
+}
+
 bool writeFileReplacing(const fs::path& path, const uint8_t* head, size_t headSize, const uint8_t* body,
                         size_t bodySize, std::string& error) {
-    fs::path temp = path;
-    temp += ".tmp";
-    FILE* f = std::fopen(temp.string().c_str(), "wb");
-    if (!f) {
-        error = "cannot write " + path.string() + ": " + errnoText();
-        return false;
-    }
-    bool ok = (headSize == 0 || std::fwrite(head, 1, headSize, f) == headSize) &&
-              (bodySize == 0 || std::fwrite(body, 1, bodySize, f) == bodySize) && std::fflush(f) == 0;
-    if (std::fclose(f) != 0) ok = false;
-    std::error_code ec;
-    if (!ok) {
-        error = "cannot write " + path.string() + ": " + errnoText();
-        fs::remove(temp, ec);
-        return false;
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        error = "cannot replace " + path.string() + ": " + ec.message();
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    ReplacingFile out;
+    if (!beginReplacing(path, out, error)) return false;
+    bool ok = writeReplacing(out, head, headSize) && writeReplacing(out, body, bodySize);
+    if (!ok) error = "cannot write " + path.string() + ": " + errnoText();
+    return finishReplacing(out, path, ok, error) && ok;
 }
 
 // Noon of 1 January 2000 in local time: libzip turns the time into DOS fields through localtime,
@@ -582,8 +623,10 @@ bool readAsset(const char* assetPath, std::vector<uint8_t>& out) {
         std::string error;
         return readEntry(gArchive.zip, static_cast<zip_uint64_t>(index), out, error);
     }
-    case ArchiveState::Absent:
-        return readWholeFileWithin(path.c_str(), out, kMaxLooseAssetBytes);
+    case ArchiveState::Absent: {
+        std::string error;
+        return readLooseFile(path, out, error);
+    }
     default:
         return false;
     }
@@ -628,7 +671,14 @@ bool packArchive(const char* srcDir, const char* outPath, const char* key, std::
         if (!it->is_regular_file(fileEc)) continue;
         // An archive written into the folder it packs is not packed into the next one.
         if (fs::equivalent(it->path(), outPath, fileEc)) continue;
-        names.push_back(it->path().filename().string());
+        std::string name = it->path().filename().string();
+        // What --extract would refuse is not packed either.
+        if (!isSafeRelativeName(name, false)) {
+            error = std::string("cannot pack ") + (fs::path(srcDir) / name).string() +
+                    ": the name cannot be unpacked safely (a backslash or a drive letter in it)";
+            return false;
+        }
+        names.push_back(name);
     }
     if (ec) {
         error = std::string("cannot read folder ") + srcDir + ": " + ec.message();
@@ -637,7 +687,7 @@ bool packArchive(const char* srcDir, const char* outPath, const char* key, std::
     std::vector<ArchiveEntry> entries(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         entries[i].name = names[i];
-        if (!readWholeFile(fs::path(srcDir) / names[i], entries[i].bytes, error)) return false;
+        if (!readLooseFile((fs::path(srcDir) / names[i]).string(), entries[i].bytes, error)) return false;
     }
     return packArchiveEntries(entries, outPath, key, error);
 }
@@ -662,6 +712,54 @@ bool listArchive(const char* archivePath, const char* key, std::vector<std::stri
     return true;
 }
 
+namespace {
+
+// The first link already in the destination along the way to an entry (its folders, and for a folder
+// entry the folder itself), or an empty path. Writing through it would put files outside the folder.
+fs::path linkOnTheWay(const fs::path& outDir, const std::string& name) {
+    fs::path at = outDir;
+    size_t start = 0;
+    for (;;) {
+        size_t slash = name.find('/', start);
+        if (slash == std::string::npos) return {}; // the file itself: the rename replaces a link there
+        at /= name.substr(start, slash - start);
+        std::error_code ec;
+        if (fs::is_symlink(fs::symlink_status(at, ec))) return at;
+        start = slash + 1;
+        if (start == name.size()) return {};
+    }
+}
+
+// Streams one entry to its file through a temporary file, so a damaged entry or a full disk leaves
+// the old file (or none) rather than a cut one.
+bool extractEntry(zip_t* zip, zip_uint64_t index, const fs::path& target, std::vector<uint8_t>& buffer,
+                  std::string& why) {
+    EntryReader r;
+    if (!openEntry(zip, index, r, why)) return false;
+    ReplacingFile out;
+    if (!beginReplacing(target, out, why)) {
+        closeEntry(r, false, why);
+        return false;
+    }
+    bool readOk = true, writeOk = true;
+    for (;;) {
+        zip_int64_t n = readEntrySome(r, buffer.data(), buffer.size(), why);
+        if (n <= 0) {
+            readOk = n == 0;
+            break;
+        }
+        if (!writeReplacing(out, buffer.data(), size_t(n))) {
+            why = "cannot write " + target.string() + ": " + errnoText();
+            writeOk = false;
+            break;
+        }
+    }
+    readOk = closeEntry(r, readOk && writeOk, why) && readOk;
+    return finishReplacing(out, target, readOk && writeOk, why) && readOk && writeOk;
+}
+
+} // namespace
+
 bool extractArchive(const char* archivePath, const char* key, const char* outDir, std::string& error) {
     zip_t* zip = nullptr;
     if (openArchiveFile(archivePath, key, zip, error) != OpenResult::Opened) return false;
@@ -682,6 +780,14 @@ bool extractArchive(const char* archivePath, const char* key, const char* outDir
         }
         names.push_back(name);
     }
+    for (const std::string& name : names) {
+        fs::path link = linkOnTheWay(outDir, name);
+        if (!link.empty()) {
+            error = "refusing to unpack \"" + name + "\" through the link " + link.string();
+            zip_discard(zip);
+            return false;
+        }
+    }
     std::error_code ec;
     fs::create_directories(outDir, ec);
     if (ec) {
@@ -689,26 +795,20 @@ bool extractArchive(const char* archivePath, const char* key, const char* outDir
         zip_discard(zip);
         return false;
     }
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> buffer(kReadChunk);
     for (size_t i = 0; i < names.size(); ++i) {
         fs::path target = fs::path(outDir) / names[i];
-        if (names[i].back() == '/') {
-            fs::create_directories(target, ec);
-            if (ec) {
-                error = "cannot create folder " + target.string() + ": " + ec.message();
-                zip_discard(zip);
-                return false;
-            }
-            continue;
-        }
-        std::string why;
-        if (!readEntry(zip, i, bytes, why)) {
-            error = std::string(archivePath) + ": entry \"" + names[i] + "\" is damaged (" + why + ")";
+        fs::path folder = names[i].back() == '/' ? target : target.parent_path();
+        fs::create_directories(folder, ec);
+        if (ec) {
+            error = "cannot create folder " + folder.string() + ": " + ec.message();
             zip_discard(zip);
             return false;
         }
-        if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-        if (!writeFileReplacing(target, nullptr, 0, bytes.data(), bytes.size(), error)) {
+        if (names[i].back() == '/') continue;
+        std::string why;
+        if (!extractEntry(zip, i, target, buffer, why)) {
+            error = std::string(archivePath) + ": entry \"" + names[i] + "\": " + why;
             zip_discard(zip);
             return false;
         }

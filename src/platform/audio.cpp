@@ -5,6 +5,7 @@
 #include "platform/audio.h"
 
 #include "platform/archive.h"
+#include "platform/handle_table.h"
 #include "platform/headless.h"
 #include "platform/platform_sdl.h"
 
@@ -18,14 +19,11 @@
 namespace {
 
 constexpr int MinChannels = 16;
-constexpr int HandleIndexBits = 20;
 // Decoded sounds no handle uses any more are kept up to this many bytes: every stage load deletes
 // and loads the same sounds again.
 constexpr size_t KeptSoundBytes = 8u << 20;
 
 struct SoundSlot {
-    bool used;
-    uint32_t generation;
     std::string path;
     uint64_t stamp; // the archive's stamp of the file, 0 for a loose file
     std::vector<uint8_t> bytes;
@@ -48,11 +46,11 @@ struct AudioState {
     bool sdlAudio;   // the SDL audio subsystem is up
     bool deviceOpen; // the mixer has a device
     int channels;
-    std::vector<SoundSlot> sounds;
+    HandleTable<SoundSlot> sounds;
     std::vector<uint8_t> musicBytes;
     Mix_Music* music;
     std::string musicPath;
-    int volume = 255;
+    int volume = 255; // of the music now playing
     std::vector<KeptSound> kept;
     size_t keptBytes;
     uint64_t keepClock;
@@ -60,12 +58,7 @@ struct AudioState {
 AudioState audio;
 
 SoundSlot* soundOf(int handle) {
-    if (handle <= 0) return nullptr;
-    uint32_t index = uint32_t(handle) & ((1u << HandleIndexBits) - 1);
-    uint32_t generation = uint32_t(handle) >> HandleIndexBits;
-    if (index == 0 || index > audio.sounds.size()) return nullptr;
-    SoundSlot& s = audio.sounds[index - 1];
-    return s.used && s.generation == generation ? &s : nullptr;
+    return handleItem(audio.sounds, handle);
 }
 
 Mix_Chunk* decode(const std::vector<uint8_t>& bytes) {
@@ -167,8 +160,8 @@ Mix_Chunk* takeKept(const std::string& path, uint64_t stamp, const std::vector<u
 
 void ensureChannels() {
     int wanted = MinChannels;
-    for (const SoundSlot& s : audio.sounds)
-        if (s.used) wanted += int(s.channels.size());
+    for (const auto& slot : audio.sounds.slots)
+        if (slot.used) wanted += int(slot.item.channels.size());
     if (audio.deviceOpen && wanted > audio.channels) audio.channels = Mix_AllocateChannels(wanted);
 }
 
@@ -208,10 +201,10 @@ bool openDevice() {
         SDL_BuildAudioCVT(&warmUp, AUDIO_U8, 1, 22050, format, Uint8(channels), rate);
     audio.channels = Mix_AllocateChannels(MinChannels);
     ensureChannels();
-    for (SoundSlot& s : audio.sounds) {
-        if (!s.used) continue;
-        s.chunk = decode(s.bytes);
-        for (int& c : s.channels)
+    for (auto& slot : audio.sounds.slots) {
+        if (!slot.used) continue;
+        slot.item.chunk = decode(slot.item.bytes);
+        for (int& c : slot.item.channels)
             c = -1;
     }
     startMusicPlayback();
@@ -224,7 +217,8 @@ void closeDevice() {
     dropKept(0);
     freeMusic();
     Mix_HaltChannel(-1);
-    for (SoundSlot& s : audio.sounds) {
+    for (auto& slot : audio.sounds.slots) {
+        SoundSlot& s = slot.item;
         endDecoding(s);
         if (s.chunk) Mix_FreeChunk(s.chunk);
         s.chunk = nullptr;
@@ -256,7 +250,7 @@ void startAudio() {
 
 void stopAudio() {
     closeDevice();
-    audio.sounds.clear();
+    audio.sounds.slots.clear();
     audio.kept.clear();
     audio.keptBytes = 0;
     audio.musicBytes.clear();
@@ -309,29 +303,21 @@ int loadSound(const char* assetPath, int buffers) {
         if (!chunk && !onWorker) chunk = decode(bytes);
     }
     if (audio.deviceOpen && !chunk && !onWorker) return 0; // not a sound file
-    size_t index = 0;
-    while (index < audio.sounds.size() && audio.sounds[index].used)
-        ++index;
-    if (index == audio.sounds.size()) {
-        if (index + 1 >= (1u << HandleIndexBits)) {
-            if (chunk) Mix_FreeChunk(chunk);
-            return 0;
-        }
-        audio.sounds.emplace_back();
+    SoundSlot* s = nullptr;
+    int handle = addHandle(audio.sounds, &s);
+    if (!handle) {
+        if (chunk) Mix_FreeChunk(chunk);
+        return 0;
     }
-    SoundSlot& s = audio.sounds[index];
-    s.used = true;
-    s.generation = (s.generation + 1) & ((1u << (31 - HandleIndexBits)) - 1);
-    if (s.generation == 0) s.generation = 1;
-    s.path = path;
-    s.stamp = stamp;
-    s.bytes = std::move(bytes); // the vector's buffer stays where it is while the slot lives
-    s.chunk = chunk;
-    s.job = onWorker ? startDecodeOther(s.bytes.data(), s.bytes.size(), decodeOnWorker) : nullptr;
-    s.next = 0;
-    s.channels.assign(size_t(buffers < 1 ? 1 : buffers), -1);
+    s->path = path;
+    s->stamp = stamp;
+    s->bytes = std::move(bytes); // the vector's buffer stays where it is while the slot lives
+    s->chunk = chunk;
+    s->job = onWorker ? startDecodeOther(s->bytes.data(), s->bytes.size(), decodeOnWorker) : nullptr;
+    s->next = 0;
+    s->channels.assign(size_t(buffers < 1 ? 1 : buffers), -1);
     ensureChannels();
-    return int((s.generation << HandleIndexBits) | uint32_t(index + 1));
+    return handle;
 }
 
 void deleteSound(int sound) {
@@ -347,10 +333,7 @@ void deleteSound(int sound) {
         audio.keptBytes += s->chunk->alen;
         dropKept(KeptSoundBytes);
     }
-    s->chunk = nullptr;
-    s->used = false;
-    s->bytes.clear();
-    s->channels.clear();
+    removeHandle(audio.sounds, sound);
 }
 
 void playSound(int sound) {
@@ -386,6 +369,9 @@ bool soundPlaying(int sound) {
 
 void playMusic(const char* assetPath) {
     stopMusic();
+    // A fade or a pause turned down the track before; a new one starts at full volume, also when
+    // its file is missing, so that the track after it is not left at an old volume either.
+    audio.volume = 255;
     if (!assetPath || !*assetPath) return;
     // The path is kept even when the file is missing: it is what the game asked for.
     audio.musicPath = assetPath;

@@ -15,10 +15,10 @@ void playSound(int sound);
 void stopSound(int sound);
 bool soundPlaying(int sound);
 
-// Starts a music file (asset path) looping; replaces any music playing.
+// Starts a music file (asset path) looping at volume 255; replaces any music playing.
 void playMusic(const char* assetPath);
 void stopMusic();
-// 0..255, for the music now playing and what follows.
+// 0..255, for the music now playing only: the next track starts at 255 again.
 void setMusicVolume(int volume);
 int musicVolume();
 // The path of the music last started, empty when none (tests and the headless runner).

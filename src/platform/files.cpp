@@ -335,3 +335,75 @@ bool makeFolder(const char* path) {
 }
 
 #endif
+
+// Temporary files for the tools' replacements (the asset packer), named as the save's are.
+#ifdef _WIN32
+
+FILE* createTempBeside(const char* path, std::string& tempPath) {
+    tempPath.clear();
+    std::string p = localPath(path);
+    size_t slash = p.rfind('/');
+    if (slash + 1 == p.size()) return nullptr;
+    std::string folder = slash == std::string::npos ? "." : p.substr(0, slash + 1);
+    wchar_t temp[MAX_PATH + 16];
+    // GetTempFileNameW creates the file under a name nobody else holds.
+    if (GetTempFileNameW(widePath(folder).c_str(), L"krn", 0, temp) == 0) return nullptr;
+    FILE* f = _wfopen(temp, L"wb");
+    if (!f) {
+        DeleteFileW(temp);
+        return nullptr;
+    }
+    int n = WideCharToMultiByte(CP_UTF8, 0, temp, -1, nullptr, 0, nullptr, nullptr);
+    tempPath.assign(size_t(n > 1 ? n - 1 : 0), '\0');
+    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, temp, -1, tempPath.data(), n, nullptr, nullptr);
+    return f;
+}
+
+bool replaceWithTemp(FILE* temp, const std::string& tempPath, const char* path, bool keep) {
+    bool ok = temp && keep && std::fflush(temp) == 0 && !std::ferror(temp);
+    if (temp) ok = std::fclose(temp) == 0 && ok;
+    std::wstring wideTemp = widePath(tempPath);
+    if (ok)
+        ok = MoveFileExW(wideTemp.c_str(), widePath(localPath(path)).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) DeleteFileW(wideTemp.c_str());
+    return ok;
+}
+
+#else
+
+FILE* createTempBeside(const char* path, std::string& tempPath) {
+    tempPath.clear();
+    std::string p = localPath(path);
+    size_t slash = p.rfind('/');
+    size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    if (nameAt == p.size()) return nullptr;
+    std::string temp = p.substr(0, nameAt) + "." + p.substr(nameAt) + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return nullptr;
+    // mkstemp makes the file private; the finished file gets the usual permissions.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    FILE* f = ::fchmod(fd, 0666 & ~mask) == 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!f) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return nullptr;
+    }
+    tempPath = temp;
+    return f;
+}
+
+bool replaceWithTemp(FILE* temp, const std::string& tempPath, const char* path, bool keep) {
+    bool ok = temp && keep && std::fflush(temp) == 0 && !std::ferror(temp) && ::fsync(::fileno(temp)) == 0;
+    if (temp) ok = std::fclose(temp) == 0 && ok;
+    if (ok) ok = std::rename(tempPath.c_str(), localPath(path).c_str()) == 0;
+    if (!ok && !tempPath.empty()) {
+        int why = errno; // the caller's message names the failure, not the clean-up
+        ::unlink(tempPath.c_str());
+        errno = why;
+    }
+    return ok;
+}
+
+#endif

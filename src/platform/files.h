@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 enum class FileOpen { Opened, Missing, NotRegular, TooLarge, Failed };
@@ -30,3 +31,12 @@ bool isReadOnlyFile(const char* path);
 bool removeFile(const char* path);
 // Makes the folder (one level) unless it is there; true when a folder of that name exists now.
 bool makeFolder(const char* path);
+
+// For tools that replace a file with more bytes than they hold at once: a new temporary file beside
+// path, made exclusively under a unique name (never an existing file, never through a link), open for
+// writing. nullptr when none can be made there.
+FILE* createTempBeside(const char* path, std::string& tempPath);
+// Finishes what createTempBeside began: flushes, syncs and closes the temporary file, then renames it
+// over path (a link at path is replaced, not followed). When keep is false or any step fails the
+// temporary file is removed and path stays as it was. True when path now holds the new bytes.
+bool replaceWithTemp(FILE* temp, const std::string& tempPath, const char* path, bool keep);

@@ -39,7 +39,7 @@ void drawDebugOverlay();
 // Destroys the cached string textures (dropAssetCaches).
 void dropTextCache();
 
-// graphics.cpp, for text.cpp. Draws are recorded and given to the renderer at the flip, which
+// The graphics files, for text.cpp. Draws are recorded and given to the renderer at the flip, which
 // leaves out a frame equal to the last one shown; so a texture is announced when it is made, and
 // before it is destroyed or its pixels change.
 SDL_Renderer* platformRenderer();

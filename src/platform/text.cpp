@@ -5,6 +5,7 @@
 // stage timer, every frame) allocates nothing here, only what SDL_ttf and the renderer allocate for
 // its texture. Also the on-screen debug lines.
 #include "platform/graphics.h"
+#include "platform/handle_table.h"
 #include "platform/platform_sdl.h"
 #include "platform/platform_system.h"
 
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int HandleIndexBits = 20;
 constexpr int CacheEntries = 512;
 constexpr size_t CacheSlots = 1024; // open addressing, at most half full
 constexpr size_t KeyReserve = 160;  // key room made at start; a longer key grows its entry once
@@ -47,8 +47,6 @@ struct OpenFont {
 };
 
 struct FontSlot {
-    bool used;
-    uint32_t generation;
     int face;
 };
 
@@ -77,7 +75,7 @@ struct TextState {
     int defaultSize = 16;
     int defaultType = 3;
     std::vector<Face> faces;
-    std::vector<FontSlot> fonts;
+    HandleTable<FontSlot> fonts;
     std::vector<CachedText> entries; // CacheEntries, made at start
     std::vector<int> slots;          // CacheSlots entry indices, -1 empty
     std::vector<int> freeEntries;
@@ -363,15 +361,6 @@ void drawWithFace(int x, int y, const char* utf8, uint32_t color, int face, uint
     if (t) drawTextureWithState(t->texture, SDL_Rect{x - t->offset, y - t->offset, t->width, t->height});
 }
 
-FontSlot* fontOf(int handle) {
-    if (handle <= 0) return nullptr;
-    uint32_t index = uint32_t(handle) & ((1u << HandleIndexBits) - 1);
-    uint32_t generation = uint32_t(handle) >> HandleIndexBits;
-    if (index == 0 || index > text.fonts.size()) return nullptr;
-    FontSlot& f = text.fonts[index - 1];
-    return f.used && f.generation == generation ? &f : nullptr;
-}
-
 } // namespace
 
 void startText() {
@@ -397,7 +386,7 @@ void stopText() {
     text.edgeFailed = false;
     unmapFaceFile();
     text.faces.clear();
-    text.fonts.clear();
+    text.fonts.slots.clear();
     text.debugLines.clear();
     if (text.started) TTF_Quit();
     text.started = false;
@@ -423,27 +412,18 @@ void drawText(int x, int y, const char* utf8, uint32_t color, uint32_t edgeColor
 int createFont(int size, int type) {
     int face = faceFor(size, type);
     if (face < 0) return 0;
-    size_t index = 0;
-    while (index < text.fonts.size() && text.fonts[index].used)
-        ++index;
-    if (index == text.fonts.size()) {
-        if (index + 1 >= (1u << HandleIndexBits)) return 0;
-        text.fonts.emplace_back();
-    }
-    FontSlot& f = text.fonts[index];
-    f.used = true;
-    f.generation = (f.generation + 1) & ((1u << (31 - HandleIndexBits)) - 1);
-    if (f.generation == 0) f.generation = 1;
-    f.face = face;
-    return int((f.generation << HandleIndexBits) | uint32_t(index + 1));
+    FontSlot* f = nullptr;
+    int handle = addHandle(text.fonts, &f);
+    if (handle) f->face = face;
+    return handle;
 }
 
 void deleteFont(int font) {
-    if (FontSlot* f = fontOf(font)) f->used = false;
+    removeHandle(text.fonts, font);
 }
 
 void drawTextWithFont(int x, int y, const char* utf8, uint32_t color, int font, uint32_t edgeColor) {
-    FontSlot* f = fontOf(font);
+    FontSlot* f = handleItem(text.fonts, font);
     if (f) drawWithFace(x, y, utf8, color, f->face, edgeColor);
 }
 

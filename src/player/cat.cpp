@@ -5,7 +5,6 @@
 
 #include "platform/audio.h"
 #include "platform/graphics.h"
-#include "player/items.h"
 
 namespace {
 
@@ -122,5 +121,4 @@ void drawCat(Cat& cat, int cameraX, int cameraY) {
         if (cat.walkCounter > 100000) cat.walkCounter = 0;
     }
     drawImage(cat.x - cameraX, cat.y - cameraY, cat.cellImages[catSprite(cat)], true);
-    drawItemBar(cat);
 }

@@ -57,5 +57,5 @@ bool takeItem(Cat& cat, int32_t kind);
 // The cell of "tpabj\neko2.png" that shows the cat as it stands: the walk cycle 0, 1, 2, 1 on the
 // ground, the jump picture in the air.
 int catSprite(const Cat& cat);
-// Advances the walk cycle, draws the sprite relative to the camera, then the item bar.
+// Advances the walk cycle and draws the sprite relative to the camera.
 void drawCat(Cat& cat, int cameraX, int cameraY);

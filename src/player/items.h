@@ -10,9 +10,6 @@ struct StageMap;
 
 enum ItemKind : int32_t { FlipRing = 0, TurnRing = 1, JumpCharge = 2, DashCharge = 3 };
 
-// Start values of the motion countdowns.
-constexpr int32_t ChargeCommandStart = 30;
-constexpr int32_t RingCommandStart = 50;
 // Frames for which one switch-magic press keeps the switch blocks solid.
 constexpr int32_t SwitchMagicFrames = 30;
 

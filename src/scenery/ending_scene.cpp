@@ -2,7 +2,6 @@
 // backgrounds, the tunnel of the last set, and the closing fade that hands back to the title.
 #include "scenery/ending_scene.h"
 
-#include "menu/title_menu.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
 #include "scenery/scenery_layers.h"
@@ -331,9 +330,5 @@ void releaseEnding(EndingScene* e) {
     deleteImage(e->creditImage);
     deleteSound(e->meowSound);
     deleteSound(e->chimeSound);
-    // The closing fade leaves the music nearly silent, and the volume carries over to the next
-    // track: the ending's music stops with it and the title music that follows plays at full volume.
-    stopMusic();
-    setMusicVolume(255);
     delete e;
 }

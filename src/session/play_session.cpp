@@ -250,7 +250,6 @@ StageMap* loadNextStage(PlaySession& session) {
 
 bool stepRun(PlaySession& session) {
     StageMap& map = *session.map;
-    if (!stepPhase(map)) return false;
 
     session.timeTotal += map.elapsedMs;
     if (map.elapsedMs <= map.borderTimeMs) {
@@ -260,7 +259,7 @@ bool stepRun(PlaySession& session) {
     // Equal times keep the old record and its replay.
     if (session.mode == TimeAttack && session.recordSlot && map.elapsedMs < *session.recordSlot) {
         *session.recordSlot = map.elapsedMs;
-        writeReplay(session);
+        if (session.replay) writeReplay(*session.replay, map.stageNumber);
     }
     if (map.finalStage) {
         captureScreen(0, 0, ScreenWidth, ScreenHeight, session.pauseShot);

@@ -1,7 +1,7 @@
 // One play of the game, from the menu's start to the result screen: a set run, a time attack or
 // a time-attack replay.
 #pragma once
-#include "app/save.h"
+#include "base/save_data.h"
 
 #include <vector>
 
@@ -56,19 +56,15 @@ StageMap* loadNextStage(PlaySession& session);
 // random stages here (drawnStages); a time attack also takes the record cell of the stage.
 int pickSetRunStage(PlaySession& session);
 int pickTimeAttackStage(PlaySession& session);
-// Once per playing frame, after the frame step: ends a finished stage and loads the next one.
-// True when the run is over and the result screen follows.
+// After a frame step whose stage finished (its end display ran out): counts the stage, stores a
+// time attack's record and replay, and loads the next stage. True when the run is over and the result
+// screen follows.
 bool stepRun(PlaySession& session);
 // On each result-screen frame of a time attack: a fresh press of decide plays the next stage.
 bool restartTimeAttack(PlaySession& session, bool decide);
 // A time-attack replay whose stage runs (neither in its ready display nor ended) feeds the input,
 // also without a log: the buttons then stay released.
 bool replayDrivesInput(const PlaySession& session);
-
-// Replays: stores the log of a record run in the replay file of the map's stage, replacing it whole,
-// and makes the "replay" folder when it is missing. Where the file cannot be written the replay is
-// lost silently, and the stage's older replay is removed with it (unless it is read-only).
-void writeReplay(PlaySession& session);
 
 // The result screen, once per frame in this order: its sounds, then its counter. stepResults is true
 // when the screen is done; confirm is decide in a set run and cancel in a time attack.

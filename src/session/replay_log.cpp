@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "session/play_session.h"
-#include "stage/stage_map.h"
 
 namespace {
 
@@ -109,16 +107,14 @@ int replayControllerKind(const ReplayLog& log, int fallback) {
     return log.controllerKind == KeyboardPad || log.controllerKind == Remote ? log.controllerKind : fallback;
 }
 
-void writeReplay(PlaySession& session) {
-    if (!session.replay || !session.map) return;
-    ReplayLog& log = *session.replay;
+void writeReplay(ReplayLog& log, int stage) {
     // The file gets the frame count and a cursor of 0; the log itself changes only once it is stored.
     ReplayLog* image = new ReplayLog(log);
     image->frameCount = log.cursor;
     image->cursor = 0;
     swapWordsOnBigEndian(*image);
     char path[32];
-    replayFileName(session.map->stageNumber, path);
+    replayFileName(stage, path);
     // A game copied into a new folder has no replay folder yet; its first record makes it.
     makeFolder("replay");
     const bool stored = writeFileAtomic(path, reinterpret_cast<const uint8_t*>(image), int(sizeof *image));

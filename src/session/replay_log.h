@@ -48,6 +48,11 @@ void recordFrame(ReplayLog& log, const LogicalButtons& buttons, const MotionComm
 // values. Past the frames the log holds (all 3750 while it is active, frameCount once it is full) every
 // button is released.
 void playFrame(ReplayLog& log, LogicalButtons& buttons, MotionCommands& motion);
+// Stores the log of a record run in the replay file of the stage, replacing it whole, and makes the
+// "replay" folder when it is missing. Where the file cannot be written the replay is lost silently,
+// the log is left as it was, and the stage's older replay is removed with it (unless it is
+// read-only), so an older run is never offered as this record's.
+void writeReplay(ReplayLog& log, int stage);
 // The controller kind the log was recorded with; a kind other than keyboard or remote (a damaged
 // file) gives `fallback`.
 int replayControllerKind(const ReplayLog& log, int fallback);

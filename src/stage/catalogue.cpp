@@ -305,6 +305,7 @@ const char* const setDescriptions[SetCount] = {
 const int firstStages[SetCount + 1] = {0, 8, 15, 35, 55, 75, 95, 125, 155, 190, 200};
 const int setStarts[] = {0, 8, 15, 35, 55, 75, 95, 125, 154, 155, 190, 200};
 const int clearPoints[SetCount] = {8, 5, 7, 7, 7, 7, 7, 12, 15, 12};
+const int perfectPoints[SetCount] = {10, 9, 12, 12, 12, 12, 12, 17, 22, 12};
 
 struct StageRange {
     int first, last;
@@ -417,4 +418,8 @@ StageImages stageImagesOf(int stage) {
 
 int pointsToClear(int set) {
     return validSet(set) ? clearPoints[set] : 0;
+}
+
+int maxPointsOf(int set) {
+    return validSet(set) ? perfectPoints[set] : 0;
 }

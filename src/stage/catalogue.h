@@ -35,3 +35,5 @@ int borderTimeOf(int stage);
 StageImages stageImagesOf(int stage);
 // Clear points a run of the set needs to clear it; 0 outside 0..9.
 int pointsToClear(int set);
+// The points of a perfect run of the set (every stage in time and the border bonus); 0 outside 0..9.
+int maxPointsOf(int set);

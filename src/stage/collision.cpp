@@ -48,6 +48,57 @@ void pickUp(StageMap& map, int row, int col, int32_t code) {
     collect(map, code);
 }
 
+// Which sides of the sample lie inside the map, each with the lines across it.
+struct SampleSides {
+    bool bottom, top, right, left;
+};
+
+SampleSides sidesInside(const CatSample& s, int W, int H) {
+    return {s.bottom >= 0 && s.bottom < H && s.right < W && s.left >= 0,
+            s.top >= 0 && s.top < H && s.right < W && s.left >= 0,
+            s.right >= 0 && s.right < W && s.top >= 0 && s.bottom < H,
+            s.left >= 0 && s.left < W && s.top >= 0 && s.bottom < H};
+}
+
+// Steps 7 and 8 of the collision: pick-ups, tested with the speeds after the push-out but the sample
+// lines from before it, then spikes, which act whatever the speeds. Most frames touch no item or goal
+// at all; those skip the per-code tests.
+void touchTiles(StageMap& map, const CatSample& s, const SampleSides& inside) {
+    const Cat& cat = map.cat;
+    const int cL = s.left, cR = s.right, rT = s.top, rB = s.bottom;
+    auto collectable = [&](int row, int col) {
+        const int32_t code = tileAt(map, row, col);
+        return code >= FlipRingTile && code <= Goal;
+    };
+    const bool anyCollectable =
+        collectable(rB, cR) || collectable(rB, cL) || collectable(rT, cR) || collectable(rT, cL);
+    for (int32_t code = FlipRingTile; anyCollectable && code <= Goal; ++code) {
+        if (cat.speedY > 0 && inside.bottom) {
+            pickUp(map, rB, cR, code);
+            pickUp(map, rB, cL, code);
+        } else if (cat.speedY < 0 && inside.top) {
+            pickUp(map, rT, cR, code);
+            pickUp(map, rT, cL, code);
+        }
+        if (cat.speedX > 0 && inside.right) {
+            pickUp(map, rT, cR, code);
+            pickUp(map, rB, cR, code);
+        } else if (cat.speedX < 0 && inside.left) {
+            pickUp(map, rT, cL, code);
+            pickUp(map, rB, cL, code);
+        }
+    }
+
+    if (inside.bottom) {
+        if (isHazard(tileAt(map, rB, cR))) respawn(map);
+        if (isHazard(tileAt(map, rB, cL))) respawn(map);
+    }
+    if (inside.top) {
+        if (isHazard(tileAt(map, rT, cR))) respawn(map);
+        if (isHazard(tileAt(map, rT, cL))) respawn(map);
+    }
+}
+
 void revealHidden(StageMap& map, int row, int col) {
     if (tileAt(map, row, col) != HiddenBlock) return;
     setTile(map, row, col, RevealedBlock);
@@ -91,15 +142,13 @@ void collect(StageMap& map, int32_t code) {
 void collide(StageMap& map, int switchWindow) {
     Cat& cat = map.cat;
     const int x = cat.x, y = cat.y;
-    const int W = map.columns, H = map.rows;
 
     // 1. Sample lines and side validity, all from the position before any push.
-    const int cL = (x + 5) / 32, cR = (x + 13) / 32;
-    const int rT = (y + 6) / 32, rB = (y + 18) / 32;
-    const bool bottomValid = rB >= 0 && rB < H && cR < W && cL >= 0;
-    const bool topValid = rT >= 0 && rT < H && cR < W && cL >= 0;
-    const bool rightValid = cR >= 0 && cR < W && rT >= 0 && rB < H;
-    const bool leftValid = cL >= 0 && cL < W && rT >= 0 && rB < H;
+    const CatSample sample = catSampleOf(x, y);
+    const int cL = sample.left, cR = sample.right, rT = sample.top, rB = sample.bottom;
+    const SampleSides inside = sidesInside(sample, map.columns, map.rows);
+    const bool bottomValid = inside.bottom, topValid = inside.top;
+    const bool rightValid = inside.right, leftValid = inside.left;
     const bool hasLeadCol = cat.speedX != 0;
     const int leadCol = cat.speedX < 0 ? cL : cR;
     const bool hasLeadRow = cat.speedY != 0;
@@ -182,38 +231,6 @@ void collide(StageMap& map, int switchWindow) {
         cat.speedX = 0;
     }
 
-    // 7. Pick-ups, tested with the speeds after the push-out but the sample lines of step 1. Most
-    // frames touch no item or goal at all; those skip the per-code tests.
-    auto collectable = [&](int row, int col) {
-        const int32_t code = tileAt(map, row, col);
-        return code >= FlipRingTile && code <= Goal;
-    };
-    const bool anyCollectable =
-        collectable(rB, cR) || collectable(rB, cL) || collectable(rT, cR) || collectable(rT, cL);
-    for (int32_t code = FlipRingTile; anyCollectable && code <= Goal; ++code) {
-        if (cat.speedY > 0 && bottomValid) {
-            pickUp(map, rB, cR, code);
-            pickUp(map, rB, cL, code);
-        } else if (cat.speedY < 0 && topValid) {
-            pickUp(map, rT, cR, code);
-            pickUp(map, rT, cL, code);
-        }
-        if (cat.speedX > 0 && rightValid) {
-            pickUp(map, rT, cR, code);
-            pickUp(map, rB, cR, code);
-        } else if (cat.speedX < 0 && leftValid) {
-            pickUp(map, rT, cL, code);
-            pickUp(map, rB, cL, code);
-        }
-    }
-
-    // 8. Spikes act whatever the speeds.
-    if (bottomValid) {
-        if (isHazard(tileAt(map, rB, cR))) respawn(map);
-        if (isHazard(tileAt(map, rB, cL))) respawn(map);
-    }
-    if (topValid) {
-        if (isHazard(tileAt(map, rT, cR))) respawn(map);
-        if (isHazard(tileAt(map, rT, cL))) respawn(map);
-    }
+    // 7-8. Pick-ups, then spikes.
+    touchTiles(map, sample, inside);
 }

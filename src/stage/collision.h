@@ -4,6 +4,15 @@
 #pragma once
 #include "stage/stage_map.h"
 
+// The grid lines the collision samples the cat's body on: two columns and two rows of cells, from
+// its top-left pixel. The solver samples the cat the same way.
+struct CatSample {
+    int32_t left, right, top, bottom;
+};
+inline CatSample catSampleOf(int x, int y) {
+    return {(x + 5) / 32, (x + 13) / 32, (y + 6) / 32, (y + 18) / 32};
+}
+
 // Solid for the cat: walls, revealed blocks, and switch blocks while the switch window is open.
 bool isSolid(int32_t code, int switchWindow);
 // Sends the cat back to the start cell once it has fallen more than a cell below the map.

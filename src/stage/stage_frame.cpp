@@ -7,6 +7,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "player/items.h"
 #include "scenery/scenery_layers.h"
 
 namespace {
@@ -260,6 +261,7 @@ void draw(StageMap& map, int switchWindow) {
     drawCells(map, switchWindow);
     drawTopBand();
     drawCat(map.cat, map.camera.x, map.camera.y);
+    drawItemBar(map.cat);
     drawBanners(map);
     drawTime(map);
 }

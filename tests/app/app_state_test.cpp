@@ -1,4 +1,5 @@
 #include "app/game_app.h"
+#include "headless_app.h"
 #include "input/input_hub.h"
 #include "menu/title_menu.h"
 #include "platform/audio.h"
@@ -24,19 +25,12 @@ struct AppFixture : ::testing::Test {
     GameApp* app = nullptr;
 
     void SetUp() override {
-        enableHeadless(false);
-        headlessReleaseAllKeys();
-        app = createGameApp();
+        app = startHeadlessApp();
         ASSERT_FALSE(app->initFailed);
     }
-    void TearDown() override {
-        headlessReleaseAllKeys();
-        releaseGameApp(app);
-    }
+    void TearDown() override { stopHeadlessApp(app); }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) runFrame(*app);
-    }
+    void frames(int n) { runFrames(*app, n); }
     // Runs frames until the state changes or the limit passes; returns the frames run.
     int framesUntilStateIs(AppState wanted, int limit) {
         for (int i = 1; i <= limit; ++i) {
@@ -54,10 +48,14 @@ struct AppFixture : ::testing::Test {
     }
 };
 
-bool saveFileExists() { return std::filesystem::exists(SaveFileName); }
+bool saveFileExists() {
+    return std::filesystem::exists(SaveFileName);
+}
 
 } // namespace
 
+// The menu's key repeat; tests/menu/scripts/repeat_and_decide.txt follows it through the real
+// menu, frame by frame.
 TEST(RepeatRule, HeldDirectionFiresAtFrameZeroThenFifteenAndEveryFifth) {
     for (int count = 0; count < 40; ++count) {
         bool expected = count == 0 || count == 15 || count == 20 || count == 25 || count == 30 || count == 35;
@@ -276,8 +274,11 @@ TEST(FrameSkip, DrawsEveryKPlusFirstFrameAndGuardsOddValues) {
     struct Case {
         int skip;
         std::vector<int> drawn; // of frames 0..6
-    } cases[] = {{0, {0, 1, 2, 3, 4, 5, 6}}, {1, {0, 2, 4, 6}}, {2, {0, 3, 6}},
-                 {-1, {0, 1, 2, 3, 4, 5, 6}}, {3, {0, 1, 2, 3, 4, 5, 6}}};
+    } cases[] = {{0, {0, 1, 2, 3, 4, 5, 6}},
+                 {1, {0, 2, 4, 6}},
+                 {2, {0, 3, 6}},
+                 {-1, {0, 1, 2, 3, 4, 5, 6}},
+                 {3, {0, 1, 2, 3, 4, 5, 6}}};
     for (const Case& c : cases) {
         std::vector<int> drawn;
         for (int f = 0; f <= 6; ++f)

@@ -39,9 +39,13 @@ TEST(SaveFile, MissingFileGivesTheFirstStartDefaultsAndWritesNothing) {
     EXPECT_EQ(save.padPause, 0x1000);
     EXPECT_EQ(save.windowed, 0);
     EXPECT_EQ(save.frameSkip, 0);
-    for (int32_t record : save.stageRecord) EXPECT_EQ(record, 9999999);
-    for (int i = 0; i < 500; ++i)
-        if (!(i >= 1 && i <= 10) && !(i >= 270 && i < 470)) EXPECT_EQ(saveWord(save, i), 0) << "word " << i;
+    for (int32_t record : save.stageRecord)
+        EXPECT_EQ(record, 9999999);
+    for (int i = 0; i < 500; ++i) {
+        if (!(i >= 1 && i <= 10) && !(i >= 270 && i < 470)) {
+            EXPECT_EQ(saveWord(save, i), 0) << "word " << i;
+        }
+    }
     EXPECT_FALSE(std::filesystem::exists(SaveFileName));
 }
 
@@ -51,10 +55,17 @@ TEST(SaveFile, FieldsSitAtTheirFileOffsets) {
         int32_t* field;
         int offset;
     } cases[] = {
-        {&save.keyUp, 4},          {&save.padPause, 40},          {&save.effectReduction, 108},
-        {&save.frameSkip, 112},    {&save.windowed, 116},         {&save.setCleared[0], 120},
-        {&save.setBestPoints[0], 200}, {&save.stageCleared[0], 280}, {&save.stageRecord[0], 1080},
-        {&save.endingSeen, 1884},  {&save.perfectClear, 1888},
+        {&save.keyUp, 4},
+        {&save.padPause, 40},
+        {&save.effectReduction, 108},
+        {&save.frameSkip, 112},
+        {&save.windowed, 116},
+        {&save.setCleared[0], 120},
+        {&save.setBestPoints[0], 200},
+        {&save.stageCleared[0], 280},
+        {&save.stageRecord[0], 1080},
+        {&save.endingSeen, 1884},
+        {&save.perfectClear, 1888},
     };
     for (const Case& c : cases)
         EXPECT_EQ(reinterpret_cast<uint8_t*>(c.field) - reinterpret_cast<uint8_t*>(&save), c.offset);
@@ -63,12 +74,14 @@ TEST(SaveFile, FieldsSitAtTheirFileOffsets) {
 TEST(SaveFile, RoundTripsByteForByteIncludingReservedAndOutOfRangeValues) {
     TempWorkDir dir;
     std::vector<uint8_t> bytes(2000);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + 11);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 37 + 11);
     writeBytes(SaveFileName, bytes);
     SaveData save;
     loadSave(save);
     // Little-endian words, values kept as stored.
-    EXPECT_EQ(uint32_t(saveWord(save, 0)), uint32_t(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24));
+    EXPECT_EQ(uint32_t(saveWord(save, 0)),
+              uint32_t(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24));
     storeSave(save);
     EXPECT_EQ(fileBytes(SaveFileName), bytes);
 }

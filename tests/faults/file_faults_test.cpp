@@ -64,10 +64,12 @@ namespace {
 
 constexpr int ChildHung = 128 + SIGALRM;
 
-// Runs fn in a child that is ended after a few seconds: a read that waits shows as ChildHung.
+// Runs fn in a child that is ended after a minute: a read that waits shows as ChildHung. The minute
+// is far beyond any real read, even of the biggest hostile file under the sanitizers on a loaded
+// machine, so only a read that waits forever reaches it.
 int inChildWithin(const std::function<int()>& fn) {
     return inChild([&] {
-        alarm(10);
+        alarm(60);
         try {
             return fn();
         } catch (...) { // out of memory: the child must end here, not go on with the tests
@@ -257,7 +259,7 @@ TEST(ReplayFiles, AReplayThatCannotBeReplacedOnAFullDiskTakesTheOlderRunWithIt) 
         session.map = &map;
         session.replay = createReplayLog(12, KeyboardPad);
         recordFrame(*session.replay, LogicalButtons{}, MotionCommands{});
-        writeReplay(session);
+        writeReplay(*session.replay, map.stageNumber);
         releaseReplayLog(session.replay);
         if (replayExists(12) || fs::exists("replay/replay12.dat")) return 2;
         if (!filesStartingWith(dir.path + "/replay", ".").empty()) return 3;

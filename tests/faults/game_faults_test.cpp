@@ -5,6 +5,7 @@
 #include "app/game_app.h"
 #include "app/play_step.h"
 #include "fault_support.h"
+#include "headless_app.h"
 #include "input/input_hub.h"
 #include "menu/title_menu.h"
 #include "platform/archive.h"
@@ -73,21 +74,13 @@ struct Game {
     GameApp* app = nullptr;
 
     explicit Game(const std::string& archive, bool remote = false) {
-        enableHeadless(false);
-        headlessReleaseAllKeys();
-        wiiUseSimulatedTransport(true);
-        wiiSimReset();
-        wiiSimSetPresent(remote);
-        setArchivePath(archive.c_str());
-        app = createGameApp();
+        HeadlessAppOptions options;
+        options.archive = archive.c_str();
+        options.simulatedRemote = true;
+        options.remotePresent = remote;
+        app = startHeadlessApp(options);
     }
-    ~Game() {
-        headlessReleaseAllKeys();
-        if (app) releaseGameApp(app);
-        setArchivePath(nullptr);
-        wiiSimReset();
-        wiiUseSimulatedTransport(false);
-    }
+    ~Game() { stopHeadlessApp(app); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
             wiiSimSettle();
@@ -356,7 +349,8 @@ TEST(StageFaults, StageFilesOfSeveralMegabytesLoadOrAreRefusedAndPlay) {
             session.save = &save;
             session.map = &map;
             PlayStep step{};
-            step.session = &session;
+            step.map = &map;
+            step.mode = session.mode;
             step.kind = kind;
             step.buttons.right = 1;
             // Play and draw a while; with the remote, turn the whole map and turn it over.

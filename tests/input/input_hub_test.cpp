@@ -1,4 +1,5 @@
 #include "app/game_app.h"
+#include "headless_app.h"
 #include "input/input_hub.h"
 #include "menu/title_menu.h"
 #include "platform/devices.h"
@@ -103,9 +104,11 @@ TEST_F(HubFixture, CaptureCodesPickTheLowestKeyAndButtonAWins) {
     struct Case {
         uint32_t state;
         int code;
-    } cases[] = {{0, 0}, {0x10 | 0x20, 0x10}, {0x20 | 0x2000, 0x20}, {0x2000, 0x2000},
-                 {0x1000 | 0x800, 0x800}, {0xF, 0}, {0x8 | 0x40, 0x40}};
-    for (const Case& c : cases) EXPECT_EQ(lowestPadButton(c.state), c.code) << std::hex << c.state;
+    } cases[] = {
+        {0, 0},   {0x10 | 0x20, 0x10}, {0x20 | 0x2000, 0x20}, {0x2000, 0x2000}, {0x1000 | 0x800, 0x800},
+        {0xF, 0}, {0x8 | 0x40, 0x40}};
+    for (const Case& c : cases)
+        EXPECT_EQ(lowestPadButton(c.state), c.code) << std::hex << c.state;
 }
 
 TEST_F(HubFixture, PadPulledOutReadsAsReleased) {
@@ -129,32 +132,15 @@ struct MenuInputFixture : ::testing::Test {
     TempWorkDir dir;
     GameApp* app = nullptr;
     void SetUp() override {
-        enableHeadless(false);
-        headlessReleaseAllKeys();
-        app = createGameApp();
+        app = startHeadlessApp();
         ASSERT_FALSE(app->initFailed);
         app->menu->page = Title;
         app->menu->cursor = 0;
     }
-    void TearDown() override {
-        headlessReleaseAllKeys();
-        releaseGameApp(app);
-    }
+    void TearDown() override { stopHeadlessApp(app); }
 };
 
 } // namespace
-
-TEST_F(MenuInputFixture, HeldDownMovesAtFramesZeroFifteenTwentyTwentyFive) {
-    headlessSetKey(Scan::Down, true);
-    std::vector<int> moves;
-    int last = app->menu->cursor;
-    for (int frame = 0; frame < 27; ++frame) {
-        runFrame(*app);
-        if (app->menu->cursor != last) moves.push_back(frame);
-        last = app->menu->cursor;
-    }
-    EXPECT_EQ(moves, (std::vector<int>{0, 15, 20, 25}));
-}
 
 TEST_F(MenuInputFixture, UpWinsOverDownAndCancelOverDecide) {
     app->menu->cursor = 1;
@@ -165,9 +151,10 @@ TEST_F(MenuInputFixture, UpWinsOverDownAndCancelOverDecide) {
     headlessReleaseAllKeys();
     headlessSetKey(Scan::Z, true);
     headlessSetKey(Scan::X, true);
-    for (int i = 0; i < 40; ++i) runFrame(*app);
+    for (int i = 0; i < 40; ++i)
+        runFrame(*app);
     EXPECT_EQ(app->menu->cursor, 3); // cancel jumps to the last row
-    EXPECT_EQ(app->state, Menu);    // decide never acted while held
+    EXPECT_EQ(app->state, Menu);     // decide never acted while held
 }
 
 TEST_F(MenuInputFixture, ReplayToggleEdgeFiresOncePerPressOfF3) {

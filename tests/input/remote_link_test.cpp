@@ -1,4 +1,5 @@
 // The game's side of the Wii Remote link, against the simulated remote through the whole kit.
+#include "app/save.h"
 #include "input/input_hub.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -125,7 +126,7 @@ TEST_F(RemoteFixture, ChargeGesturesStartFromAccelerationBeyondOnePointOneG) {
         float y, z;
         int32_t highJump, dashRight, dashLeft;
     } cases[] = {
-        {0.0f, 1.0f, 0, 0, 0},   {0.0f, -1.12f, 30, 0, 0}, {1.12f, 0.0f, 0, 30, 0},
+        {0.0f, 1.0f, 0, 0, 0},    {0.0f, -1.12f, 30, 0, 0}, {1.12f, 0.0f, 0, 30, 0},
         {-1.12f, 0.0f, 0, 0, 30}, {1.04f, -1.04f, 0, 0, 0}, {1.2f, -1.2f, 30, 30, 0},
     };
     for (const Case& c : cases) {
@@ -156,6 +157,15 @@ TEST_F(RemoteFixture, RingGesturesFollowTiltAndTwistOfAStillRemote) {
         {0.0f, 0.6f, 0.8f, 0, 50, 0},  // pitch about -37
         {0.6f, 0.0f, 0.8f, 0, 0, 50},  // roll about +37
         {0.0f, -0.6f, -0.8f, 50, 0, 0},
+        // Either side of the 30-degree threshold (the remote's counts read 28.6 and 31.8 degrees).
+        {0.0f, -0.4924f, 0.8704f, 0, 0, 0},  // pitch 28.6
+        {0.0f, -0.5299f, 0.8480f, 50, 0, 0}, // pitch 31.8
+        {0.0f, 0.4924f, 0.8704f, 0, 0, 0},   // pitch -28.6
+        {0.0f, 0.5299f, 0.8480f, 0, 50, 0},  // pitch -31.8
+        {0.4924f, 0.0f, 0.8704f, 0, 0, 0},   // roll 28.6
+        {0.5299f, 0.0f, 0.8480f, 0, 0, 50},  // roll 31.8
+        {-0.4924f, 0.0f, 0.8704f, 0, 0, 0},  // roll -28.6
+        {-0.5299f, 0.0f, 0.8480f, 0, 0, 50}, // roll -31.8
     };
     for (const Case& c : cases) {
         hub->motion = MotionCommands{};

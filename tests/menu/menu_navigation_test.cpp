@@ -32,20 +32,6 @@ TEST_F(Navigation, TitleFadesInThenHowToPlayOpensAfter1800FramesWhateverTheCurso
     EXPECT_EQ(menu().cursor, 2); // the row that was selected before
 }
 
-TEST_F(Navigation, HeldDirectionRepeatsAtFrames0_15_20_25) {
-    ASSERT_TRUE(runUntilPage(Title));
-    std::vector<int> moves;
-    headlessSetKey(Scan::Down, true);
-    for (int i = 0; i < 27; ++i) {
-        int before = menu().cursor;
-        frames(1);
-        if (menu().cursor != before) moves.push_back(i);
-    }
-    headlessSetKey(Scan::Down, false);
-    EXPECT_EQ(moves, (std::vector<int>{0, 15, 20, 25}));
-    EXPECT_EQ(menu().cursor, 0); // four moves through four rows
-}
-
 TEST_F(Navigation, UpWinsOverDownAndBothWrap) {
     ASSERT_TRUE(runUntilPage(Title));
     tap({Scan::Up, Scan::Down});

@@ -2,6 +2,7 @@
 // that appear with progress, the save written on leaving, and the sound test with its music.
 #include "menu_support.h"
 
+#include "app/save.h"
 #include "input/input_hub.h"
 #include "platform/audio.h"
 #include "platform/devices.h"

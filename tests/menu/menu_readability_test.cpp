@@ -9,6 +9,7 @@
 // without knowing the fonts, and holds a text to nearly what a black picture would give where the
 // page's own band already limits it.
 #include "menu_support.h"
+#include "stage/catalogue.h"
 
 #include <algorithm>
 #include <cmath>

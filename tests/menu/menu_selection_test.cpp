@@ -2,6 +2,7 @@
 // session from them, and the return from play.
 #include "menu_support.h"
 
+#include "app/save.h"
 #include "input/input_hub.h"
 #include "platform/audio.h"
 #include "platform/devices.h"

@@ -92,21 +92,18 @@ uint32_t screenPixel(int x, int y) {
 
 void MenuApp::SetUp() {
     writeAssets();
-    closeArchive(); // the assets of this test's folder
-    enableHeadless(false);
-    headlessReleaseAllKeys();
-    app = createGameApp();
+    HeadlessAppOptions options;
+    options.looseFiles = true; // the assets of this test's folder
+    app = startHeadlessApp(options);
     ASSERT_FALSE(app->initFailed);
 }
 
 void MenuApp::TearDown() {
-    headlessReleaseAllKeys();
-    releaseGameApp(app);
+    stopHeadlessApp(app);
 }
 
 void MenuApp::frames(int n) {
-    for (int i = 0; i < n; ++i)
-        runFrame(*app);
+    runFrames(*app, n);
 }
 
 void MenuApp::tap(std::initializer_list<int> keys, int holdFrames) {

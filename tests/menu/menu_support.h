@@ -2,6 +2,7 @@
 // directory, with small asset files written into its tpabj/ folder where a test needs them.
 #pragma once
 #include "app/game_app.h"
+#include "headless_app.h"
 #include "menu/title_menu.h"
 #include "test_support.h"
 

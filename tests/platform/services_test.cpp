@@ -716,6 +716,28 @@ TEST_F(HeadlessTest, MusicKeepsItsPathAndVolume) {
     EXPECT_STREQ(currentMusic(), "");
 }
 
+// The volume belongs to the track playing: a fade or a pause never carries over to the next one,
+// not even across a track that could not be played.
+TEST_F(HeadlessTest, EveryTrackStartsAtFullVolume) {
+    const std::string loop = writeWav("loop.wav", 500);
+    writeTextFile("tpabj/noise.mp3", "not music");
+    for (const char* between : {"", "tpabj\\missing.mp3", "tpabj\\noise.mp3"}) {
+        playMusic(loop.c_str());
+        setMusicVolume(0);
+        if (*between) {
+            playMusic(between);
+            EXPECT_FALSE(Mix_PlayingMusic()) << between;
+            EXPECT_EQ(musicVolume(), 255) << between;
+            setMusicVolume(40); // a fade running over the silent track
+        }
+        playMusic(loop.c_str());
+        EXPECT_TRUE(Mix_PlayingMusic()) << between;
+        EXPECT_EQ(musicVolume(), 255) << between;
+        EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME) << between;
+    }
+    stopMusic();
+}
+
 TEST_F(HeadlessTest, ALostAudioDeviceIsOpenedAgain) {
     std::string tone = writeWav("tone.wav", 1500), loop = writeWav("loop.wav", 500);
     int sound = loadSound(tone.c_str(), 2);
@@ -755,6 +777,9 @@ TEST(AudioTest, WithoutAnAudioDeviceTheGameRunsSilently) {
     playMusic(path.c_str());
     setMusicVolume(100);
     EXPECT_STREQ(currentMusic(), path.c_str());
+    EXPECT_EQ(musicVolume(), 100);
+    playMusic(path.c_str());
+    EXPECT_EQ(musicVolume(), 255);
     stopMusic();
     shutdownLibrary();
     if (before)

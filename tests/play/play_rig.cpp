@@ -6,27 +6,14 @@
 
 #include "player/cat.h"
 
-std::string stageText(std::initializer_list<const char*> lines) {
-    std::string text;
-    for (const char* line : lines) {
-        text += line;
-        text += '\n';
-    }
-    return text;
-}
-
-PlayRig::PlayRig(const std::string& text, ControllerKind kind)
-    : save(defaultSave()), session{}, map{}, step{} {
+PlayRig::PlayRig(const std::string& text, ControllerKind kind) : map{}, step{} {
     map.controllerKind = kind;
     map.stageNumber = 20;
     map.borderTimeMs = 100000;
     parseStageBytes(map, reinterpret_cast<const uint8_t*>(text.data()), int64_t(text.size()));
     map.finalStage = true;
-    session.mode = 2;
-    session.controllerKind = kind;
-    session.save = &save;
-    session.map = &map;
-    step.session = &session;
+    step.map = &map;
+    step.mode = 2; // a set run: nothing is recorded
     step.kind = kind;
     step.rumbleFrames = -1;
 }

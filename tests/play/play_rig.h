@@ -4,16 +4,10 @@
 #include <string>
 
 #include "app/play_step.h"
-#include "app/save.h"
-#include "session/play_session.h"
+#include "headless_app.h"
 #include "stage/stage_map.h"
 
-// Lines joined with line feeds, each ending in one.
-std::string stageText(std::initializer_list<const char*> lines);
-
 struct PlayRig {
-    SaveData save;
-    PlaySession session;
     StageMap map;
     PlayStep step;
 

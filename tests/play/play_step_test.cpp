@@ -46,7 +46,7 @@ TEST(PlayStep, ReadyPhaseIgnoresButtonsButTheCatStillFallsOntoTheFloor) {
         EXPECT_EQ(rig.map.cat.x, 32) << frame;
         EXPECT_EQ(rig.step.motion.highJumpCmd, 0);
         EXPECT_EQ(rig.step.actionCounter, 0);
-        EXPECT_FALSE(rig.step.paused) << frame;
+        EXPECT_FALSE(rig.step.pauseRequested) << frame;
         EXPECT_FALSE(rig.step.pauseLatch);
         EXPECT_EQ(rig.map.elapsedMs, 0);
     }
@@ -57,7 +57,7 @@ TEST(PlayStep, ReadyPhaseIgnoresButtonsButTheCatStillFallsOntoTheFloor) {
     // The pause held through the ready display acts in the first running frame; the jump held
     // since then does not jump, because the cat landed without the button being released.
     rig.frame();
-    EXPECT_TRUE(rig.step.paused);
+    EXPECT_TRUE(rig.step.pauseRequested);
     for (int frame = 0; frame < 10; ++frame) {
         rig.frame();
         EXPECT_EQ(rig.map.cat.y, 3 * 32 - 19);
@@ -74,28 +74,28 @@ TEST(PlayStep, PausePressActsOnceUntilReleased) {
     PlayRig rig(floorRoom(8, 4), KeyboardPad);
     rig.step.buttons.pause = 1;
     rig.frame();
-    EXPECT_TRUE(rig.step.paused);
+    EXPECT_TRUE(rig.step.pauseRequested);
     EXPECT_TRUE(rig.step.pauseLatch);
     const int y = rig.map.cat.y;
     rig.frame();
-    EXPECT_FALSE(rig.step.paused);
+    EXPECT_FALSE(rig.step.pauseRequested);
     EXPECT_NE(rig.map.cat.y, y); // the rest of the frame ran
     rig.step.buttons.pause = 0;
     rig.frame();
     EXPECT_FALSE(rig.step.pauseLatch);
     rig.step.buttons.pause = 1;
     rig.frame();
-    EXPECT_TRUE(rig.step.paused);
+    EXPECT_TRUE(rig.step.pauseRequested);
 }
 
-TEST(PlayStep, PauseAndTheEndOfTheRunInTheSameFrameReportBoth) {
+TEST(PlayStep, PauseAndTheEndOfTheStageInTheSameFrameReportBoth) {
     PlayRig rig(floorRoom(8, 4), KeyboardPad);
     rig.map.ended = true;
     rig.map.phaseCounter = 100;
     rig.step.buttons.pause = 1;
     rig.frame();
-    EXPECT_TRUE(rig.step.paused);
-    EXPECT_TRUE(rig.step.runOver);
+    EXPECT_TRUE(rig.step.pauseRequested);
+    EXPECT_TRUE(rig.step.stageFinished);
 }
 
 TEST(SwitchMagic, OneThirtyFrameWindowPerPress) {

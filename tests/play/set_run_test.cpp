@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/game_app.h"
+#include "headless_app.h"
 #include "input/input_hub.h"
 #include "menu/title_menu.h"
 #include "platform/archive.h"
@@ -30,23 +31,16 @@ struct SetRunFixture : ::testing::Test {
 
     void SetUp() override {
         // Loose stage files in tpabj/ stand in for the archive.
-        for (int stage = 8; stage <= 14; ++stage) {
-            std::string path = stageFileName(stage);
-            std::replace(path.begin(), path.end(), '\\', '/');
-            writeTextFile(path, WalkToTheJewel);
-        }
-        enableHeadless(false);
-        headlessReleaseAllKeys();
-        closeArchive();
-        seedRandom(1);
-        app = createGameApp();
+        for (int stage = 8; stage <= 14; ++stage)
+            writeStage(stage, WalkToTheJewel);
+        HeadlessAppOptions options;
+        options.looseFiles = true;
+        options.seed = 1;
+        app = startHeadlessApp(options);
         ASSERT_FALSE(app->initFailed);
         ASSERT_EQ(app->input->kind, KeyboardPad);
     }
-    void TearDown() override {
-        headlessReleaseAllKeys();
-        releaseGameApp(app);
-    }
+    void TearDown() override { stopHeadlessApp(app); }
 
     // As the menu's decide on the set selection does it.
     void startSetRun(int set) {

@@ -10,8 +10,8 @@
 #include "app/play_step.h"
 #include "app/save.h"
 #include "platform/archive.h"
+#include "proof.h"
 #include "session/play_session.h"
-#include "session/proof.h"
 #include "session/replay_log.h"
 #include "stage/catalogue.h"
 #include "stage/stage_map.h"
@@ -185,7 +185,6 @@ TEST(StoredProofs, AProofPlayedToTheEndLeavesAReplayThatReplaysIt) {
     EXPECT_EQ(session->replay->controllerKind, Remote);
     EXPECT_EQ(session->replay->frameCount, run.frames);
     PlayStep step{};
-    step.session = session;
     step.kind = Remote; // the replay's kind, as the input step switches it
     step.rumbleFrames = -1;
     int running = 0;
@@ -196,9 +195,12 @@ TEST(StoredProofs, AProofPlayedToTheEndLeavesAReplayThatReplaysIt) {
             playFrame(*session->replay, step.buttons, step.motion);
         else
             step.buttons = LogicalButtons{};
+        step.map = session->map;
+        step.mode = session->mode;
+        step.replay = session->replay;
         stepPlaying(step);
         running += feeds ? 1 : 0;
-        reached = session->map->ended || step.runOver;
+        reached = session->map->ended || (step.stageFinished && stepRun(*session));
     }
     EXPECT_TRUE(reached);
     EXPECT_EQ(running, run.frames);

@@ -10,9 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "session/play_session.h"
 #include "session/replay_log.h"
-#include "stage/stage_map.h"
 #include "test_support.h"
 
 namespace {
@@ -47,17 +45,11 @@ void sampleFrame(int i, LogicalButtons& b, MotionCommands& m) {
     m = {100 + i, 200 + i, 300 + i, 400 + i, 500 + i, 600 + i, 700 + i};
 }
 
-// The session as writeReplay sees it: its log and the map of the stage just played.
+// A log recorded on a stage, as a time attack holds it.
 struct RecordedRun {
-    StageMap map{};
-    PlaySession session{};
+    int stage;
     ReplayLog* log;
-    RecordedRun(int stage, int kind) : log(createReplayLog(stage, kind)) {
-        map.stageNumber = stage;
-        session.mode = TimeAttack;
-        session.map = &map;
-        session.replay = log;
-    }
+    RecordedRun(int stage, int kind) : stage(stage), log(createReplayLog(stage, kind)) {}
     ~RecordedRun() { releaseReplayLog(log); }
 };
 
@@ -203,7 +195,7 @@ TEST(ReplayFile, WrittenWithItsFrameCountAndReadBackWhole) {
         sampleFrame(i, b, m);
         recordFrame(*run.log, b, m);
     }
-    writeReplay(run.session);
+    writeReplay(*run.log, run.stage);
     EXPECT_EQ(run.log->frameCount, 5);
     EXPECT_EQ(run.log->cursor, 0);
     const std::vector<uint8_t> bytes = readBytes("replay/replay12.dat");
@@ -225,7 +217,7 @@ TEST(ReplayFile, WrittenWithItsFrameCountAndReadBackWhole) {
     // A later record replaces the file whole.
     RecordedRun again(12, KeyboardPad);
     recordFrame(*again.log, b, m);
-    writeReplay(again.session);
+    writeReplay(*again.log, again.stage);
     const std::vector<uint8_t> replaced = readBytes("replay/replay12.dat");
     ASSERT_EQ(replaced.size(), 225020u);
     EXPECT_EQ(wordAt(replaced, 4), KeyboardPad);
@@ -238,7 +230,7 @@ TEST(ReplayFile, TheFirstRecordMakesTheFolderAndAReadOnlyFileIsLeftAsItIs) {
     LogicalButtons b{};
     MotionCommands m{};
     recordFrame(*run.log, b, m);
-    writeReplay(run.session); // a game copied into a new folder: no replay folder yet
+    writeReplay(*run.log, run.stage); // a game copied into a new folder: no replay folder yet
     EXPECT_EQ(readBytes("replay/replay30.dat").size(), 225020u);
     EXPECT_EQ(run.log->cursor, 0);
 
@@ -246,7 +238,7 @@ TEST(ReplayFile, TheFirstRecordMakesTheFolderAndAReadOnlyFileIsLeftAsItIs) {
     writeBytes("replay/replay30.dat", old);
     ::chmod("replay/replay30.dat", 0444);
     recordFrame(*run.log, b, m);
-    writeReplay(run.session);
+    writeReplay(*run.log, run.stage);
     EXPECT_EQ(readBytes("replay/replay30.dat"), old);
     EXPECT_EQ(run.log->cursor, 1); // the log is as it was
     EXPECT_EQ(

@@ -12,6 +12,7 @@
 
 #include "app/game_app.h"
 #include "app/play_step.h"
+#include "headless_app.h"
 #include "input/input_hub.h"
 #include "menu/title_menu.h"
 #include "platform/archive.h"
@@ -29,12 +30,6 @@ namespace {
 
 // The cat stands two cells left of the jewel; only walking right reaches it.
 constexpr const char* JewelToTheRight = "BBBBBB\nB    B\nBs G B\nBBBBBB\n";
-
-void writeStage(int stage, const char* text) {
-    std::string path = stageFileName(stage);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    writeTextFile(path, text);
-}
 
 std::vector<uint8_t> readBytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -72,7 +67,9 @@ struct LibraryFixture : ::testing::Test {
         PlaySession* s = createSession(20, 0, KeyboardPad, save, true, false);
         ASSERT_NE(s->replay, nullptr);
         PlayStep step{};
-        step.session = s;
+        step.map = s->map;
+        step.mode = s->mode;
+        step.replay = s->replay;
         step.kind = KeyboardPad;
         int guard = 0;
         while (s->map->readyPhase && guard++ < 100)
@@ -80,14 +77,17 @@ struct LibraryFixture : ::testing::Test {
         for (int i = 0; i < runningFrames; ++i) {
             step.buttons = patternButtons(i);
             stepPlaying(step);
-            ASSERT_FALSE(step.runOver);
+            ASSERT_FALSE(step.stageFinished);
         }
         EXPECT_EQ(s->map->elapsedMs, 16 * runningFrames);
         s->map->ended = true; // the goal, as the pickup sets it
         step.buttons = patternButtons(1);
-        for (guard = 0; !step.runOver && guard < 20; ++guard)
+        bool runOver = false;
+        for (guard = 0; !runOver && guard < 20; ++guard) {
             stepPlaying(step);
-        EXPECT_TRUE(step.runOver);
+            runOver = step.stageFinished && stepRun(*s);
+        }
+        EXPECT_TRUE(runOver);
         EXPECT_EQ(save.stageRecord[20], 16 * runningFrames);
         destroySession(s);
     }
@@ -163,23 +163,16 @@ struct AppFixture : ::testing::Test {
     void SetUp() override {
         writeStage(8, JewelToTheRight);
         std::filesystem::create_directory("replay");
-        enableHeadless(false);
-        headlessReleaseAllKeys();
-        closeArchive();
-        seedRandom(1);
-        app = createGameApp();
+        HeadlessAppOptions options;
+        options.looseFiles = true;
+        options.seed = 1;
+        app = startHeadlessApp(options);
         ASSERT_FALSE(app->initFailed);
         ASSERT_EQ(app->input->kind, KeyboardPad);
         app->save.stageCleared[8] = 1;
     }
-    void TearDown() override {
-        headlessReleaseAllKeys();
-        releaseGameApp(app);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            runFrame(*app);
-    }
+    void TearDown() override { stopHeadlessApp(app); }
+    void frames(int n) { runFrames(*app, n); }
     // As the time attack list's decide starts a replay of stage 8.
     void startReplay() {
         app->menu->page = TimeAttackList;

@@ -27,24 +27,17 @@ struct AppFixture : ::testing::Test {
 
     void SetUp() override {
         for (int stage = 8; stage <= 14; ++stage)
-            writeStageFile(stage, WalkToTheJewel);
+            writeStage(stage, WalkToTheJewel);
         writeSessionArt();
-        enableHeadless(false);
-        headlessReleaseAllKeys();
-        closeArchive();
-        seedRandom(1);
-        app = createGameApp();
+        HeadlessAppOptions options;
+        options.looseFiles = true;
+        options.seed = 1;
+        app = startHeadlessApp(options);
         ASSERT_FALSE(app->initFailed);
         ASSERT_EQ(app->input->kind, KeyboardPad);
     }
-    void TearDown() override {
-        headlessReleaseAllKeys();
-        releaseGameApp(app);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            runFrame(*app);
-    }
+    void TearDown() override { stopHeadlessApp(app); }
+    void frames(int n) { runFrames(*app, n); }
     int framesUntil(AppState wanted, int limit) {
         for (int i = 1; i <= limit; ++i) {
             runFrame(*app);

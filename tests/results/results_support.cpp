@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "../stage/png_fixture.h"
 #include "platform/archive.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "png_writer.h"
 #include "stage/catalogue.h"
 
 uint32_t rgb(uint32_t argb) {
@@ -52,12 +52,6 @@ void writeSessionArt() {
     writeSolidPng("tpabj/text_newrecord.png", 640, 100, Art::NewRecord);
     for (const char* sound : {"tm2_counter000.wav", "tm2_mind000.wav", "cursor_decide.wav"})
         writeTone(std::string("tpabj/") + sound);
-}
-
-void writeStageFile(int stage, const std::string& text) {
-    std::string path = stageFileName(stage);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    writeTextFile(path, text);
 }
 
 Screen::Screen() : pixels(640 * 480) {

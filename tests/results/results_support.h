@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/save.h"
+#include "headless_app.h"
 #include "test_support.h"
 
 struct PlaySession;
@@ -28,7 +29,6 @@ void writeSessionArt();
 // A short tone, so that a sound handle loads and can be seen playing.
 void writeTone(const std::string& path);
 // A stage file in the loose tpabj/ folder, under the stage's own file name.
-void writeStageFile(int stage, const std::string& text);
 
 // The back buffer as drawn so far.
 struct Screen {

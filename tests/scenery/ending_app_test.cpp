@@ -1,5 +1,6 @@
 // The ending inside the application: how it starts, how the jump key ends it, and the title after.
 #include "app/game_app.h"
+#include "headless_app.h"
 #include "menu/title_menu.h"
 #include "platform/audio.h"
 #include "platform/devices.h"
@@ -16,15 +17,10 @@ struct EndingApp : ::testing::Test {
     GameApp* app = nullptr;
 
     void SetUp() override {
-        enableHeadless(false);
-        headlessReleaseAllKeys();
-        app = createGameApp();
+        app = startHeadlessApp();
         ASSERT_FALSE(app->initFailed);
     }
-    void TearDown() override {
-        headlessReleaseAllKeys();
-        releaseGameApp(app);
-    }
+    void TearDown() override { stopHeadlessApp(app); }
     void frameWithJump(bool held) {
         headlessSetKey(Scan::Z, held);
         runFrame(*app);

@@ -68,12 +68,18 @@ void writeStage(int stage) {
     writeTextFile(assetFile(stageFileName(stage)), "BBBBB\nBs GB\nBBBBB\n");
 }
 
-// Lets the end display of a finished stage run out on the next stepRun.
+// Lets the end display of a finished stage run out on the next frame.
 void finishStage(StageMap& map, int elapsedMs) {
     map.readyPhase = map.goPhase = false;
     map.ended = true;
     map.elapsedMs = elapsedMs;
     map.phaseCounter = map.recordSlot ? 5 : 100;
+}
+
+// The session's part of a playing frame, after the step: the stage's phases, then stepRun once they
+// say the stage is finished.
+bool endOfFrame(PlaySession& s) {
+    return stepPhase(*s.map) && stepRun(s);
 }
 
 } // namespace
@@ -299,7 +305,7 @@ TEST_F(LibraryFixture, FinishedStageGivesItsPointWithinTheBorderEqualityIncluded
         map.finalStage = true;
         finishStage(map, map.borderTimeMs + c.over);
         const int timeBefore = s->timeTotal;
-        EXPECT_TRUE(stepRun(*s));
+        EXPECT_TRUE(endOfFrame(*s));
         EXPECT_EQ(s->points, c.point ? 1 : 0) << c.mode << " " << c.over;
         EXPECT_EQ(fresh.stageCleared[stage], c.point ? 1 : 0);
         EXPECT_EQ(s->timeTotal, timeBefore + map.elapsedMs);
@@ -307,8 +313,11 @@ TEST_F(LibraryFixture, FinishedStageGivesItsPointWithinTheBorderEqualityIncluded
     }
 }
 
-TEST_F(LibraryFixture, TimeAttackStoresOnlyABetterTime) {
+TEST_F(LibraryFixture, TimeAttackStoresOnlyABetterTimeAndOnlyItsReplay) {
+    std::filesystem::create_directory("replay");
+    const std::string oldReplay(size_t(ReplayFileSize), 'Z');
     for (int elapsed : {4000, 5000, 6000}) {
+        writeTextFile("replay/replay20.dat", oldReplay);
         save = defaultSave();
         save.stageCleared[20] = 1;
         save.stageRecord[20] = 5000;
@@ -316,9 +325,11 @@ TEST_F(LibraryFixture, TimeAttackStoresOnlyABetterTime) {
         ASSERT_EQ(s->map->recordSlot, &save.stageRecord[20]);
         EXPECT_TRUE(s->map->finalStage); // a time attack ends after every stage
         finishStage(*s->map, elapsed);
-        EXPECT_TRUE(stepRun(*s));
+        EXPECT_TRUE(endOfFrame(*s));
         EXPECT_EQ(save.stageRecord[20], elapsed < 5000 ? elapsed : 5000) << elapsed;
         EXPECT_EQ(s->oldRecord, 5000);
+        // An equal time keeps the old record's replay as well.
+        EXPECT_EQ(readTextFile("replay/replay20.dat") == oldReplay, elapsed >= 5000) << elapsed;
         destroySession(s);
     }
 }
@@ -345,7 +356,7 @@ TEST_F(LibraryFixture, SetRunLoadsItsStagesOneAfterTheOther) {
         EXPECT_EQ(map.recordSlot, nullptr);
         EXPECT_TRUE(map.readyPhase);
         finishStage(map, 1000);
-        EXPECT_EQ(stepRun(*s), stage == 14);
+        EXPECT_EQ(endOfFrame(*s), stage == 14);
     }
     EXPECT_EQ(s->points, 7);
     EXPECT_EQ(s->timeTotal, 7000);
@@ -363,7 +374,7 @@ TEST_F(LibraryFixture, SetNineStagesGetTheSceneryAndAStageOverItsBorderEndsTheRu
     bool over = false;
     for (int frame = 0; frame < 200 && !over; ++frame) {
         tick(*s->map);
-        over = stepRun(*s);
+        over = endOfFrame(*s);
     }
     EXPECT_TRUE(over);
     EXPECT_EQ(s->points, 0);

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
+#include "proof.h"
 #include "search.h"
-#include "session/proof.h"
 #include "test_support.h"
 
 namespace {
@@ -92,12 +95,37 @@ TEST(Solver, FlatRunsTakeTheFramesOfTheWalkingSpeed) {
             EXPECT_EQ(r.frames, expected) << "goal column " << goalCol;
             EXPECT_EQ(int(r.inputs.size()), r.frames);
             EXPECT_EQ(replayed(bytesOf(text), kind, r.inputs), r.frames);
+            // The fastest way: the bound may not say more frames than are left on it.
+            const std::vector<int32_t> bounds =
+                boundsAlong(bytesOf(text), kind, 20, 100000, SolveOptions{}, r.inputs);
+            ASSERT_EQ(int(bounds.size()), r.frames);
+            for (int f = 0; f < r.frames; ++f)
+                EXPECT_LE(bounds[size_t(f)], r.frames - f) << "goal column " << goalCol << " frame " << f;
         }
     }
 }
 
+// Falling down a shaft onto the goal: the bound allows for the fastest fall.
+TEST(Solver, TheBoundAllowsForTheFastestFall) {
+    // The cat walks off its ledge into the shaft.
+    std::string text = "s    \nBB B \n";
+    for (int row = 0; row < 14; ++row)
+        text += " B B \n";
+    text += " BGB \nBBBBB\n";
+    for (ControllerKind kind : {KeyboardPad, Remote}) {
+        const SolveResult fastest = solve(bytesOf(text), kind, 200, false);
+        ASSERT_TRUE(fastest.solved) << fastest.error;
+        const std::vector<int32_t> bounds =
+            boundsAlong(bytesOf(text), kind, 20, 100000, SolveOptions{}, fastest.inputs);
+        ASSERT_EQ(int(bounds.size()), fastest.frames);
+        for (int f = 0; f < fastest.frames; ++f)
+            EXPECT_LE(bounds[size_t(f)], fastest.frames - f) << "frame " << f;
+    }
+}
+
 // The bound never cuts off a faster way: a breadth-first search over the same inputs finds the
-// same number of frames.
+// same number of frames, and along the way it finds the bound never says more frames than are left
+// (a bound that did would make the search miss the fastest way on other stages).
 TEST(Solver, OptimaAgreeWithAnExhaustiveSearch) {
     struct Case {
         const char* stage;
@@ -120,6 +148,12 @@ TEST(Solver, OptimaAgreeWithAnExhaustiveSearch) {
         EXPECT_EQ(exhaustive.frames, c.frames) << c.stage;
         EXPECT_LT(best.states, exhaustive.states) << c.stage;
         EXPECT_EQ(replayed(bytes, c.kind, best.inputs), best.frames) << c.stage;
+        const std::vector<int32_t> bounds =
+            boundsAlong(bytes, c.kind, 20, 100000, SolveOptions{}, exhaustive.inputs);
+        ASSERT_EQ(int(bounds.size()), exhaustive.frames) << c.stage; // the last frame takes the goal
+        for (int f = 0; f < exhaustive.frames; ++f)
+            EXPECT_LE(bounds[size_t(f)], exhaustive.frames - f) << c.stage << " frame " << f;
+        EXPECT_GT(bounds[0], 1) << c.stage; // a real bound, not the trivial one
         found[i] = best;
     }
     // The jumps are held: a tapped jump rises 58 pixels, less than the step's 96.
@@ -251,6 +285,80 @@ TEST(Solver, WaypointsAndHeldInputs) {
     EXPECT_FALSE(parseHints("hold four\n", KeyboardPad, read, error));
 }
 
+// Numbers the search cannot hold are refused with the range, never converted out of range.
+TEST(Solver, HintNumbersOutOfRangeAreRefused) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case refused[] = {
+        {"waypoint 1e20 5", "a waypoint needs a row and a column from 0 to 2147483647"},
+        {"waypoint 3 -1", "a waypoint needs a row and a column"},
+        {"waypoint 2.5 3", "a waypoint needs a row and a column"},
+        {"waypoint nan 3", "a waypoint needs a row and a column"},
+        {"frames 1e12", "'frames' needs a whole number from 1 to 200000, not '1e12'"},
+        {"frames 0", "'frames' needs a whole number from 1 to 200000"},
+        {"hold nan", "'hold' needs a whole number from 1 to 60, not 'nan'"},
+        {"hold 61", "'hold' needs a whole number from 1 to 60"},
+        {"weight inf", "'weight' needs a number from 1 to 1000, not 'inf'"},
+        {"weight nan", "'weight' needs a number from 1 to 1000"},
+        {"max-states 1e20", "'max-states' needs a whole number from 1 to 1000000000000"},
+        {"max-states -5", "'max-states' needs a whole number"},
+    };
+    for (const Case& c : refused) {
+        SolveOptions read;
+        std::string error;
+        EXPECT_FALSE(parseHints(std::string("# a comment\n") + c.line + "\n", KeyboardPad, read, error))
+            << c.line;
+        EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.line << ": " << error;
+    }
+    // The ends of each range, and a float that is a whole number.
+    SolveOptions read;
+    std::string error;
+    ASSERT_TRUE(parseHints("waypoint 0 2147483647\nhold 60\nweight 1000\nmax-states 2e7\nframes 200000\n",
+                           KeyboardPad, read, error))
+        << error;
+    EXPECT_EQ(read.waypoints[0].col, 2147483647);
+    EXPECT_EQ(read.hold, 60);
+    EXPECT_EQ(read.weight, 1000.0);
+    EXPECT_EQ(read.maxStates, 20000000);
+    EXPECT_EQ(read.frameLimit, 200000);
+}
+
+// The same ranges on the command line, and stage numbers that would wrap into a real stage.
+TEST(Solver, CommandLineNumbersOutOfRangeAreRefused) {
+    TempWorkDir work;
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"4294967304 --kind keyboard", "korin-solver: no stage 4294967304 (0..199)"},
+        {"200 --kind keyboard", "korin-solver: no stage 200 (0..199)"},
+        {"8 --kind keyboard --frames 1e12",
+         "korin-solver: --frames: 'frames' needs a whole number from 1 to"},
+        {"8 --kind keyboard --hold nan", "korin-solver: --hold: 'hold' needs a whole number from 1 to 60"},
+        {"8 --kind keyboard --weight inf", "korin-solver: --weight: 'weight' needs a number from 1 to 1000"},
+        {"8 --kind keyboard --max-states 1e20",
+         "korin-solver: --max-states: 'max-states' needs a whole number"},
+        {"8 --kind keyboard --border 4294967304", "korin-solver: --border needs a whole number from 0 to"},
+        {"--all --jobs 0", "korin-solver: --jobs needs a whole number from 1 to 256, not '0'"},
+        {"--all --set 4294967296", "korin-solver: --set needs a whole number from 0 to 9"},
+        {"--replay x.proof out.dat --stage 4294967304", "the proof names no stage of the catalogue"},
+    };
+    writeTextFile("x.proof", "kind keyboard\n1 R\n");
+    for (const Case& c : cases) {
+        const std::string command = "'" + buildDir() + "/korin-solver' " + c.args + " --archive '" +
+                                    buildDir() + "/tpabj.dat' >out.txt 2>err.txt";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.args;
+        std::ifstream in("err.txt");
+        const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.args << ": " << err;
+    }
+}
+
 TEST(ProofFormat, RunsOfFramesRoundTrip) {
     Proof proof{};
     proof.stage = 68;
@@ -287,9 +395,18 @@ TEST(ProofFormat, RunsOfFramesRoundTrip) {
         "1 R\n",                          // no controller
         "kind keyboard\n0 R\n",           // an empty run
         "kind keyboard\n1 R J\n",         // three words
+        // numbers beyond their range, which would otherwise wrap (4294967304 into stage 8)
+        "kind keyboard\nstage 4294967304\n1 R\n",
+        "kind keyboard\nstage 200\n1 R\n",
+        "kind keyboard\nframes 4294967297\n1 R\n",
+        "kind keyboard\ntime 2147483648\n1 R\n",
+        "kind keyboard\nborder 99999999999999999999\n1 R\n",
+        "kind keyboard\n99999999999999999999 R\n",
     };
     for (const char* text : broken)
         EXPECT_FALSE(parseProof(text, back, error)) << text;
+    EXPECT_FALSE(parseProof("kind keyboard\nstage 4294967304\n", back, error));
+    EXPECT_EQ(error, "line 2: 'stage' needs a number from -1 to 199");
     ASSERT_TRUE(parseProof("kind keyboard\r\n# a comment\r\n\r\n5 R  # five\r\n", back, error)) << error;
     EXPECT_EQ(back.frames.size(), 5u);
 }

@@ -10,12 +10,14 @@ TEST(Catalogue, SetsStartSizesAndPoints) {
     const int firsts[] = {0, 8, 15, 35, 55, 75, 95, 125, 155, 190, 200};
     const int sizes[] = {8, 7, 20, 20, 20, 20, 30, 30, 35, 10};
     const int points[] = {8, 5, 7, 7, 7, 7, 7, 12, 15, 12};
+    const int perfect[] = {10, 9, 12, 12, 12, 12, 12, 17, 22, 12};
     int total = 0;
     for (int set = 0; set <= 10; ++set)
         EXPECT_EQ(firstStageOfSet(set), firsts[set]) << set;
     for (int set = 0; set < 10; ++set) {
         EXPECT_EQ(setSize(set), sizes[set]) << set;
         EXPECT_EQ(pointsToClear(set), points[set]) << set;
+        EXPECT_EQ(maxPointsOf(set), perfect[set]) << set;
         total += setSize(set);
     }
     EXPECT_EQ(total, 200);
@@ -23,6 +25,8 @@ TEST(Catalogue, SetsStartSizesAndPoints) {
     EXPECT_EQ(firstStageOfSet(11), 0);
     EXPECT_EQ(pointsToClear(10), 0);
     EXPECT_EQ(pointsToClear(-1), 0);
+    EXPECT_EQ(maxPointsOf(10), 0);
+    EXPECT_EQ(maxPointsOf(-1), 0);
 }
 
 TEST(Catalogue, SetStartsIncludeStage154) {
@@ -98,12 +102,33 @@ TEST(Catalogue, SetTexts) {
 }
 
 TEST(Catalogue, BorderTimes) {
-    struct Case {
-        int stage, ms;
-    } cases[] = {{0, 300000},  {7, 300000},  {8, 10000},    {51, 1500},   {88, 35000},
-                 {124, 60000}, {154, 80000}, {189, 100000}, {199, 70000}, {200, 0}};
-    for (const Case& c : cases)
-        EXPECT_EQ(borderTimeOf(c.stage), c.ms) << c.stage;
+    // Every stage, written out again here so that a changed entry of the catalogue shows.
+    const int32_t expected[200] = {
+        300000, 300000, 300000, 300000, 300000, 300000, 300000, 300000, 10000, 10000,  // 0..
+        10000,  8000,   8000,   8000,   15000,  4000,   4500,   7500,   4500,  6000,   // 10..
+        4000,   6000,   11000,  5000,   8500,   4500,   6000,   6000,   11000, 7000,   // 20..
+        5000,   9000,   6000,   5000,   9000,   6300,   9000,   7500,   5500,  3500,   // 30..
+        4500,   7000,   11500,  12500,  3000,   5500,   12500,  7500,   3000,  10500,  // 40..
+        7500,   1500,   5500,   10000,  15000,  6000,   7500,   10000,  10000, 8500,   // 50..
+        7000,   3000,   10000,  10000,  7000,   10000,  10000,  11000,  6000,  6000,   // 60..
+        7000,   8000,   9000,   5000,   13000,  5000,   13000,  5000,   2000,  7000,   // 70..
+        10000,  6000,   8000,   3000,   4500,   5000,   10000,  5500,   35000, 25000,  // 80..
+        6000,   25000,  20000,  15000,  25000,  12000,  3000,   9000,   10000, 15000,  // 90..
+        13000,  7000,   15000,  15000,  10000,  13000,  7000,   5000,   10000, 6500,   // 100..
+        8500,   6500,   12000,  8000,   12000,  9000,   11000,  6500,   7000,  8000,   // 110..
+        7000,   11000,  5500,   7000,   60000,  5500,   8000,   18000,  8000,  5000,   // 120..
+        10000,  10000,  13000,  8000,   6000,   15000,  10000,  8500,   16000, 16000,  // 130..
+        16000,  8000,   8000,   20000,  25000,  15000,  17000,  22000,  11000, 15000,  // 140..
+        17000,  22000,  11000,  60000,  80000,  11000,  10000,  19000,  25000, 20000,  // 150..
+        13000,  18000,  15000,  15000,  20000,  16000,  25000,  10000,  13000, 8500,   // 160..
+        8000,   20000,  10000,  12000,  12000,  8000,   8000,   17000,  10000, 20000,  // 170..
+        12000,  7000,   8000,   15000,  20000,  10000,  5000,   15000,  25000, 100000, // 180..
+        19000,  18000,  35000,  30000,  20000,  30000,  40000,  50000,  18000, 70000,  // 190..
+    };
+    for (int stage = 0; stage < StageCount; ++stage)
+        EXPECT_EQ(borderTimeOf(stage), expected[stage]) << stage;
+    EXPECT_EQ(borderTimeOf(200), 0);
+    EXPECT_EQ(borderTimeOf(-1), 0);
     int longest = 0, shortest = 1 << 30;
     for (int stage = 8; stage < 200; ++stage) {
         longest = std::max(longest, borderTimeOf(stage));

@@ -299,3 +299,28 @@ TEST(Collision, LedgeGraceLastsThreeFrames) {
     EXPECT_TRUE(jumpsWhenPressedAt(firstAir + 2, unused));
     EXPECT_FALSE(jumpsWhenPressedAt(firstAir + 3, unused));
 }
+
+TEST(Collision, ASpikeUnderAnyOfTheFourSampleCellsSendsTheCatBack) {
+    // The cat at (85, 20) samples columns 2 and 3 and rows 0 and 1: one spike under each cell in turn,
+    // standing still and moving, so that no corner is covered by another.
+    struct Case {
+        int row, col;
+        const char* cell;
+    } cases[] = {
+        {1, 2, "left foot"}, {1, 3, "right foot"}, {0, 2, "left of the head"}, {0, 3, "right of the head"}};
+    for (const Case& c : cases)
+        for (char spike : {'n', 'm'})
+            for (int speed : {0, 1}) {
+                std::string rows[4] = {"      ", "      ", "      ", "     s"};
+                rows[c.row][size_t(c.col)] = spike;
+                StageMap map;
+                mapFromText(map, rows[0] + "\n" + rows[1] + "\n" + rows[2] + "\n" + rows[3] + "\n");
+                map.cat.x = 85;
+                map.cat.y = 20;
+                map.cat.speedX = speed;
+                map.cat.speedY = speed;
+                collide(map, 0);
+                EXPECT_EQ(map.cat.x, 5 * 32) << c.cell << " " << spike << " speed " << speed;
+                EXPECT_EQ(map.cat.y, 3 * 32) << c.cell << " " << spike << " speed " << speed;
+            }
+}

@@ -8,7 +8,7 @@
 #include "platform/archive.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
-#include "png_fixture.h"
+#include "png_writer.h"
 #include "stage/stage_frame.h"
 #include "stage_fixture.h"
 #include "test_support.h"

@@ -3,15 +3,6 @@
 #include "player/cat.h"
 #include "stage/collision.h"
 
-std::string stageText(std::initializer_list<const char*> lines) {
-    std::string text;
-    for (const char* line : lines) {
-        text += line;
-        text += '\n';
-    }
-    return text;
-}
-
 void mapFromText(StageMap& map, const std::string& text, int controllerKind) {
     map = StageMap{};
     map.controllerKind = controllerKind;

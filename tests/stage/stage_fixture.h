@@ -3,10 +3,9 @@
 #include <initializer_list>
 #include <string>
 
+#include "headless_app.h"
 #include "stage/stage_map.h"
 
-// Lines joined with line feeds, each ending in one.
-std::string stageText(std::initializer_list<const char*> lines);
 // A running map (past its ready display) built from stage-file text, without assets.
 void mapFromText(StageMap& map, const std::string& text, int controllerKind = 1);
 // The cat's share of a play frame in the game's order: gravity, walk, jump, move, fall-out, collision.

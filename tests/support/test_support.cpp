@@ -27,5 +27,20 @@ void writeTextFile(const std::string& path, const std::string& content) {
     std::fclose(f);
 }
 
-std::string buildDir() { return KORIN_BUILD_DIR; }
-std::string sourceDir() { return KORIN_SOURCE_DIR; }
+std::string readTextFile(const std::string& path) {
+    std::string content;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return content;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        content.append(buffer, n);
+    std::fclose(f);
+    return content;
+}
+
+std::string buildDir() {
+    return KORIN_BUILD_DIR;
+}
+std::string sourceDir() {
+    return KORIN_SOURCE_DIR;
+}

@@ -12,6 +12,8 @@ struct TempWorkDir {
 
 // Writes a file relative to the working directory.
 void writeTextFile(const std::string& path, const std::string& content);
+// The whole file; empty when it cannot be read.
+std::string readTextFile(const std::string& path);
 // The build folder's archive and run folder.
 std::string buildDir();
 std::string sourceDir();

@@ -117,6 +117,7 @@ struct Run {
     long frame;
     long limit;
     bool stop;
+    bool shotFailed;
     uint32_t padWord;
     uint16_t remoteWord;
     GameApp* app;
@@ -137,9 +138,10 @@ bool runStep(void* user) {
         const ScriptCommand& c = r.commands[r.next];
         if (c.op == ScriptOp::Dump)
             printDump(*r.app, r.frame);
-        else if (c.op == ScriptOp::Shot && !saveScreenPng(c.file.c_str()))
+        else if (c.op == ScriptOp::Shot && !saveScreenPng(c.file.c_str())) {
             std::fprintf(stderr, "korin-headless: line %d: cannot write %s\n", c.line, c.file.c_str());
-        else if (c.op == ScriptOp::End)
+            r.shotFailed = true;
+        } else if (c.op == ScriptOp::End)
             r.stop = true;
     }
     ++r.frame;
@@ -149,10 +151,13 @@ bool runStep(void* user) {
 int runFinish(void* user) {
     Run* r = static_cast<Run*>(user);
     int framesRun = r->app->frameCounter;
+    bool shotFailed = r->shotFailed;
     int code = releaseGameApp(r->app);
     delete r;
     std::printf("frames=%d exit=%d\n", framesRun, code);
     std::fflush(stdout);
+    // A script whose screenshots are missing did not do its job, whatever the game's own exit.
+    if (shotFailed && code == 0) return 1;
     return code & 0xff;
 }
 

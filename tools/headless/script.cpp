@@ -14,13 +14,15 @@ struct NamedBit {
 };
 
 const NamedBit padButtons[] = {
-    {"DOWN", 0x1}, {"LEFT", 0x2}, {"RIGHT", 0x4}, {"UP", 0x8}, {"A", 0x10}, {"B", 0x20}, {"C", 0x40},
-    {"X", 0x80}, {"Y", 0x100}, {"Z", 0x200}, {"L", 0x400}, {"R", 0x800}, {"START", 0x1000}, {"M", 0x2000},
+    {"DOWN", 0x1}, {"LEFT", 0x2}, {"RIGHT", 0x4},    {"UP", 0x8},   {"A", 0x10},
+    {"B", 0x20},   {"C", 0x40},   {"X", 0x80},       {"Y", 0x100},  {"Z", 0x200},
+    {"L", 0x400},  {"R", 0x800},  {"START", 0x1000}, {"M", 0x2000},
 };
 
 const NamedBit remoteButtons[] = {
-    {"LEFT", 0x0001}, {"RIGHT", 0x0002}, {"DOWN", 0x0004}, {"UP", 0x0008}, {"PLUS", 0x0010}, {"TWO", 0x0100},
-    {"ONE", 0x0200}, {"B", 0x0400}, {"A", 0x0800}, {"MINUS", 0x1000}, {"HOME", 0x8000},
+    {"LEFT", 0x0001}, {"RIGHT", 0x0002}, {"DOWN", 0x0004}, {"UP", 0x0008},
+    {"PLUS", 0x0010}, {"TWO", 0x0100},   {"ONE", 0x0200},  {"B", 0x0400},
+    {"A", 0x0800},    {"MINUS", 0x1000}, {"HOME", 0x8000},
 };
 
 template <size_t N> int bitByName(const NamedBit (&table)[N], const std::string& name) {
@@ -60,7 +62,8 @@ bool pressCommands(const std::vector<std::string>& w, size_t at, int frame, int 
     } else {
         int hold = 1;
         if (w.size() == at + 3) {
-            if (!parseInt(w[at + 2], hold) || hold < 1) return why = "tap takes a frame count of 1 or more", false;
+            if (!parseInt(w[at + 2], hold) || hold < 1)
+                return why = "tap takes a frame count of 1 or more", false;
         } else if (w.size() != at + 2) {
             return why = "tap takes a name and an optional frame count", false;
         }
@@ -84,7 +87,8 @@ bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
         if (hash != std::string::npos) raw.erase(hash);
         std::istringstream words(raw);
         std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
+        for (std::string word; words >> word;)
+            w.push_back(word);
         if (w.empty()) continue;
         std::string why;
         int frame = 0;
@@ -111,12 +115,14 @@ bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
                         why = "connect and disconnect take nothing more";
                         ok = false;
                     } else {
-                        c.op = pad ? (verb == "connect" ? ScriptOp::PadConnect : ScriptOp::PadDisconnect)
-                                   : (verb == "connect" ? ScriptOp::RemoteConnect : ScriptOp::RemoteDisconnect);
+                        c.op =
+                            pad ? (verb == "connect" ? ScriptOp::PadConnect : ScriptOp::PadDisconnect)
+                                : (verb == "connect" ? ScriptOp::RemoteConnect : ScriptOp::RemoteDisconnect);
                         out.push_back(c);
                     }
                 } else if (!pad && verb == "accel") {
-                    if (w.size() != 6 || !parseFloat(w[3], c.x) || !parseFloat(w[4], c.y) || !parseFloat(w[5], c.z)) {
+                    if (w.size() != 6 || !parseFloat(w[3], c.x) || !parseFloat(w[4], c.y) ||
+                        !parseFloat(w[5], c.z)) {
                         why = "remote accel takes X Y Z in g";
                         ok = false;
                     } else {
@@ -124,14 +130,18 @@ bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
                         out.push_back(c);
                     }
                 } else if (verb == "down" || verb == "up" || verb == "tap") {
-                    int code = w.size() >= 4 ? (pad ? bitByName(padButtons, w[3]) : bitByName(remoteButtons, w[3])) : -1;
+                    int code = w.size() >= 4
+                                   ? (pad ? bitByName(padButtons, w[3]) : bitByName(remoteButtons, w[3]))
+                                   : -1;
                     if (code < 0) {
                         why = pad ? "unknown pad button" : "unknown remote button";
                         ok = false;
                     } else if (pad) {
-                        ok = pressCommands(w, 2, frame, code, ScriptOp::PadDown, ScriptOp::PadUp, out, line, why);
+                        ok = pressCommands(w, 2, frame, code, ScriptOp::PadDown, ScriptOp::PadUp, out, line,
+                                           why);
                     } else {
-                        ok = pressCommands(w, 2, frame, code, ScriptOp::RemoteDown, ScriptOp::RemoteUp, out, line, why);
+                        ok = pressCommands(w, 2, frame, code, ScriptOp::RemoteDown, ScriptOp::RemoteUp, out,
+                                           line, why);
                     }
                 } else {
                     why = "unknown " + cmd + " command";

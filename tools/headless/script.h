@@ -4,18 +4,30 @@
 #include <vector>
 
 enum class ScriptOp {
-    KeyDown, KeyUp, PadDown, PadUp, PadConnect, PadDisconnect,
-    RemoteConnect, RemoteDisconnect, RemoteDown, RemoteUp, RemoteAccel,
-    Shot, Dump, Close, End,
+    KeyDown,
+    KeyUp,
+    PadDown,
+    PadUp,
+    PadConnect,
+    PadDisconnect,
+    RemoteConnect,
+    RemoteDisconnect,
+    RemoteDown,
+    RemoteUp,
+    RemoteAccel,
+    Shot,
+    Dump,
+    Close,
+    End,
 };
 
 struct ScriptCommand {
     int frame;
     ScriptOp op;
-    int code;           // scan code, joypad bit or remote bit
-    float x, y, z;      // remote accel
-    std::string file;   // shot
-    int line;           // for messages
+    int code;         // scan code, joypad bit or remote bit
+    float x, y, z;    // remote accel
+    std::string file; // shot
+    int line;         // for messages
 };
 
 // Parses the script; taps become a down and an up. Commands come out sorted by frame, stable.

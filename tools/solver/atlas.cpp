@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "proof.h"
 #include "search.h"
-#include "session/proof.h"
 #include "stage/catalogue.h"
 #include "stage/stage_map.h"
 

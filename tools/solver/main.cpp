@@ -2,6 +2,8 @@
 // writes it as a proof; also checks stored proofs, exports them as replay files and draws an atlas.
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +16,8 @@
 
 #include "atlas.h"
 #include "platform/archive.h"
+#include "proof.h"
 #include "search.h"
-#include "session/proof.h"
 #include "stage/catalogue.h"
 
 namespace fs = std::filesystem;
@@ -60,26 +62,43 @@ int usage() {
 bool parseArgs(int argc, char** argv, CliOptions& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        // Numbers out of range are refused, never wrapped into some other value.
+        auto option = [&](const char* name, const char* text) {
+            std::string error;
+            if (setSolveOption(name, text, o.solve, error)) return true;
+            std::fprintf(stderr, "korin-solver: %s: %s\n", a.c_str(), error.c_str());
+            return false;
+        };
+        auto whole = [&](const char* text, int64_t lo, int64_t hi, int& out) {
+            int64_t v = 0;
+            if (parseWholeNumber(text, lo, hi, v)) {
+                out = int(v);
+                return true;
+            }
+            std::fprintf(stderr, "korin-solver: %s needs a whole number from %lld to %lld, not '%s'\n",
+                         a.c_str(), (long long)lo, (long long)hi, text);
+            return false;
+        };
         const bool hasValue = i + 1 < argc;
         if (a == "--kind" && hasValue) {
             o.kindText = argv[++i];
         } else if (a == "--out" && hasValue) {
             o.out = argv[++i];
         } else if (a == "--frames" && hasValue) {
-            o.solve.frameLimit = int32_t(std::strtol(argv[++i], nullptr, 10));
+            if (!option("frames", argv[++i])) return false;
             o.framesGiven = true;
         } else if (a == "--border" && hasValue) {
-            o.border = int(std::strtol(argv[++i], nullptr, 10));
+            if (!whole(argv[++i], 0, INT32_MAX, o.border)) return false;
         } else if (a == "--hints" && hasValue) {
             o.hints = argv[++i];
         } else if (a == "--max-states" && hasValue) {
-            o.solve.maxStates = std::strtoll(argv[++i], nullptr, 10);
+            if (!option("max-states", argv[++i])) return false;
             o.maxStatesGiven = true;
         } else if (a == "--weight" && hasValue) {
-            o.solve.weight = std::strtod(argv[++i], nullptr);
+            if (!option("weight", argv[++i])) return false;
             o.weightGiven = true;
         } else if (a == "--hold" && hasValue) {
-            o.solve.hold = int32_t(std::strtol(argv[++i], nullptr, 10));
+            if (!option("hold", argv[++i])) return false;
             o.holdGiven = true;
         } else if (a == "--archive" && hasValue) {
             o.archive = argv[++i];
@@ -91,13 +110,13 @@ bool parseArgs(int argc, char** argv, CliOptions& o) {
         } else if (a == "--all") {
             o.all = true;
         } else if (a == "--jobs" && hasValue) {
-            o.jobs = int(std::strtol(argv[++i], nullptr, 10));
+            if (!whole(argv[++i], 1, 256, o.jobs)) return false;
         } else if (a == "--progress") {
             o.solve.progress = true;
         } else if (a == "--atlas" && hasValue) {
             o.atlas = argv[++i];
         } else if (a == "--set" && hasValue) {
-            o.set = int(std::strtol(argv[++i], nullptr, 10));
+            if (!whole(argv[++i], 0, SetCount - 1, o.set)) return false;
         } else if (a == "--stages" && hasValue) {
             o.stagesDir = argv[++i];
         } else if (a == "--solutions" && hasValue) {
@@ -151,11 +170,12 @@ struct StageSource {
 
 bool loadStage(const CliOptions& o, const std::string& arg, StageSource& source) {
     if (allDigits(arg)) {
-        source.number = std::atoi(arg.c_str());
-        if (source.number < 0 || source.number >= StageCount) {
+        int64_t number = -1;
+        if (!parseWholeNumber(arg, 0, StageCount - 1, number)) {
             std::fprintf(stderr, "korin-solver: no stage %s (0..%d)\n", arg.c_str(), StageCount - 1);
             return false;
         }
+        source.number = int(number);
         chooseArchive(o);
         const std::string name = stageFileName(source.number);
         source.stem = name.substr(name.find('\\') + 1);

@@ -10,7 +10,8 @@
 
 #include "atlas.h"
 #include "platform/archive.h"
-#include "session/proof.h"
+#include "proof.h"
+#include "search.h"
 #include "session/replay_log.h"
 #include "stage/catalogue.h"
 
@@ -60,7 +61,9 @@ int replayCommand(const std::string& proofPath, const std::string& outPath, cons
         const int named = stageOfFileStem(fs::path(stageArg).stem().string());
         if (named >= 0) stage = named;
     } else {
-        if (!stageArg.empty()) stage = std::atoi(stageArg.c_str());
+        int64_t number = -1;
+        if (!stageArg.empty())
+            stage = parseWholeNumber(stageArg, 0, StageCount - 1, number) ? int(number) : -1;
         if (stage < 0 || stage >= StageCount) {
             std::fprintf(stderr, "korin-solver: the proof names no stage of the catalogue; give --stage\n");
             return 2;

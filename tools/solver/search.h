@@ -52,6 +52,14 @@ struct SolveResult {
 SolveResult solveStage(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber,
                        int borderMs, const SolveOptions& options);
 
+// The search's bound (the frames still needed at least) in the state before each frame of the inputs,
+// played from the ready display on as the search plays them; the first entry is the start's. On a
+// fastest way, entry i must not exceed the frames left after i: a check that the bound never cuts
+// off a faster way. Empty when the stage cannot be searched.
+std::vector<int32_t> boundsAlong(const std::vector<uint8_t>& stageBytes, ControllerKind kind, int stageNumber,
+                                 int borderMs, const SolveOptions& options,
+                                 const std::vector<uint16_t>& inputs);
+
 // Plays inputs on the stage from its ready display on, with the same rig the search uses; the frame
 // on which the goal is reached (1-based), or 0. path gets the cat's position after every frame.
 struct PathPoint {
@@ -67,6 +75,13 @@ int32_t replayInputs(const std::vector<uint8_t>& stageBytes, ControllerKind kind
 // "frames N"; a line that starts with "keyboard" or "remote" counts for that kind only; '#' starts a
 // comment. Sets the waypoints (in order) and the options named. False with a message on a bad line.
 bool parseHints(const std::string& text, ControllerKind kind, SolveOptions& options, std::string& error);
+// Sets one of those options ("hold", "weight", "max-states", "frames") from its text, as the hints
+// and the command line give it. False with the allowed range in error when the text is not a number
+// of that range (never a value wrapped or cut to fit).
+bool setSolveOption(const std::string& name, const std::string& text, SolveOptions& options,
+                    std::string& error);
+// A whole number from lo to hi (decimal, or as a float such as 2e7). False for anything else.
+bool parseWholeNumber(const std::string& text, int64_t lo, int64_t hi, int64_t& value);
 
 // The whole file as bytes (stage files, proofs). False when it cannot be read.
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes);

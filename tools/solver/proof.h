@@ -24,6 +24,9 @@ enum ProofInput : uint16_t {
 constexpr uint16_t ChargeStarts = StartHighJump | StartDashRight | StartDashLeft;
 constexpr uint16_t RingStarts = StartTurnRight | StartTurnLeft | StartFlip;
 
+// A proof (and so a playback) never holds more than this many frames, whatever its file says.
+constexpr int MaxProofFrames = 200000;
+
 struct Proof {
     int32_t stage;       // catalogue stage number, -1 when the stage file is not one of them
     ControllerKind kind; // KeyboardPad or Remote

@@ -1,6 +1,9 @@
 // Proofs: the text form, the input rules of one frame, and the playback on a real session.
-#include "session/proof.h"
+#include "proof.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,9 +36,6 @@ const ButtonLetter buttonLetters[] = {
     {InRight, 'R'}, {InLeft, 'L'}, {InJump, 'J'}, {InAction, 'A'}, {InModifier, 'M'},
 };
 
-// A playback never runs longer than this many frames, whatever the proof says.
-constexpr int MaxPlaybackFrames = 200000;
-
 bool parseFrameWord(const std::string& word, uint16_t& input) {
     input = 0;
     size_t i = 0;
@@ -66,12 +66,25 @@ bool parseFrameWord(const std::string& word, uint16_t& input) {
     return true;
 }
 
-bool parseInt(const std::string& s, long& value) {
+// A decimal number within [lo, hi]; digits beyond the range are refused, never wrapped.
+bool parseInt(const std::string& s, long& value, long lo = LONG_MIN, long hi = LONG_MAX) {
     if (s.empty()) return false;
     char* end = nullptr;
+    errno = 0;
     value = std::strtol(s.c_str(), &end, 10);
-    return end && *end == '\0';
+    return end && *end == '\0' && errno != ERANGE && value >= lo && value <= hi;
 }
+
+struct HeaderRange {
+    const char* word;
+    long lo, hi;
+};
+constexpr HeaderRange headerRanges[] = {
+    {"stage", -1, StageCount - 1},
+    {"frames", 0, MaxProofFrames},
+    {"time", INT32_MIN, INT32_MAX},
+    {"border", INT32_MIN, INT32_MAX},
+};
 
 } // namespace
 
@@ -158,8 +171,12 @@ bool parseProof(const std::string& text, Proof& proof, std::string& error) {
                 return false;
             }
         } else if (first == "stage" || first == "frames" || first == "time" || first == "border") {
-            if (!parseInt(second, value)) {
-                error = "line " + std::to_string(lineNumber) + ": '" + first + "' needs a number";
+            const HeaderRange* range = headerRanges;
+            while (first != range->word)
+                ++range;
+            if (!parseInt(second, value, range->lo, range->hi)) {
+                error = "line " + std::to_string(lineNumber) + ": '" + first + "' needs a number from " +
+                        std::to_string(range->lo) + " to " + std::to_string(range->hi);
                 return false;
             }
             if (first == "stage") proof.stage = int32_t(value);
@@ -168,11 +185,11 @@ bool parseProof(const std::string& text, Proof& proof, std::string& error) {
             if (first == "border") proof.borderMs = int32_t(value);
         } else if (parseInt(first, value)) {
             uint16_t input = 0;
-            if (value < 1 || value > MaxPlaybackFrames || second.empty() || !parseFrameWord(second, input)) {
+            if (value < 1 || value > MaxProofFrames || second.empty() || !parseFrameWord(second, input)) {
                 error = "line " + std::to_string(lineNumber) + ": bad frame run '" + line + "'";
                 return false;
             }
-            if (proof.frames.size() + size_t(value) > size_t(MaxPlaybackFrames)) {
+            if (proof.frames.size() + size_t(value) > size_t(MaxProofFrames)) {
                 error = "line " + std::to_string(lineNumber) + ": too many frames";
                 return false;
             }
@@ -256,12 +273,12 @@ bool applyProofFrame(uint16_t input, ControllerKind kind, LogicalButtons& button
         const bool one = ring == StartTurnRight || ring == StartTurnLeft || ring == StartFlip;
         if (!idle || !buttons.action || buttons.modifier || !one) return false;
     }
-    if (charge & StartHighJump) motion.highJumpCmd = 30;
-    if (charge & StartDashRight) motion.dashRightCmd = 30;
-    if (charge & StartDashLeft) motion.dashLeftCmd = 30;
-    if (ring == StartTurnRight) motion.turnRightCmd = 50;
-    if (ring == StartTurnLeft) motion.turnLeftCmd = 50;
-    if (ring == StartFlip) motion.flipCmd = 50;
+    if (charge & StartHighJump) motion.highJumpCmd = ChargeCommandStart;
+    if (charge & StartDashRight) motion.dashRightCmd = ChargeCommandStart;
+    if (charge & StartDashLeft) motion.dashLeftCmd = ChargeCommandStart;
+    if (ring == StartTurnRight) motion.turnRightCmd = RingCommandStart;
+    if (ring == StartTurnLeft) motion.turnLeftCmd = RingCommandStart;
+    if (ring == StartFlip) motion.flipCmd = RingCommandStart;
     return true;
 }
 
@@ -286,11 +303,19 @@ ProofRun playProof(const Proof& proof, int stage, bool keepPath, bool finishRun)
     run.valid = true;
 
     PlayStep step{};
-    step.session = session;
     step.kind = proof.kind;
     step.rumbleFrames = -1;
+    bool runOver = false;
+    // The frame as the game plays it: the step, then the session's end of a finished stage.
+    auto gameFrame = [&]() {
+        step.map = session->map;
+        step.mode = session->mode;
+        step.replay = session->replay;
+        stepPlaying(step);
+        runOver = step.stageFinished && stepRun(*session);
+    };
     size_t next = 0;
-    for (int guard = 0; guard < MaxPlaybackFrames + 1000; ++guard) {
+    for (int guard = 0; guard < MaxProofFrames + 1000; ++guard) {
         StageMap& map = *session->map;
         const bool running = !map.readyPhase && !map.ended;
         if (running) {
@@ -307,7 +332,7 @@ ProofRun playProof(const Proof& proof, int stage, bool keepPath, bool finishRun)
         } else {
             step.buttons = LogicalButtons{};
         }
-        stepPlaying(step);
+        gameFrame();
         StageMap& after = *session->map;
         if (running) {
             run.frames += 1;
@@ -316,16 +341,16 @@ ProofRun playProof(const Proof& proof, int stage, bool keepPath, bool finishRun)
         run.elapsedMs = after.elapsedMs;
         // The time attack's end display is short: a goal taken while the go banner still shows ends
         // the stage within the same frame, and the map is no longer marked ended then.
-        if (after.ended || (running && step.runOver)) {
+        if (after.ended || (running && runOver)) {
             run.reached = true;
             break;
         }
-        if (step.runOver) break;
+        if (runOver) break;
     }
     // The end display runs out with nothing held; a new record then stores its replay file.
-    for (int i = 0; finishRun && run.reached && !step.runOver && i < 1000; ++i) {
+    for (int i = 0; finishRun && run.reached && !runOver && i < 1000; ++i) {
         step.buttons = LogicalButtons{};
-        stepPlaying(step);
+        gameFrame();
     }
     if (run.valid && !run.reached && run.error.empty())
         run.error = "the goal is not reached in " + std::to_string(run.frames) + " frames";

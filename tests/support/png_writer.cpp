@@ -1,4 +1,4 @@
-#include "png_fixture.h"
+#include "png_writer.h"
 
 #include <algorithm>
 #include <cstdio>
