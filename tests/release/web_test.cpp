@@ -44,7 +44,8 @@ WebSetup makeWebSetup() {
         w.missing = "no node or npm (scripts/install-deps.sh installs them)";
         return w;
     }
-    if (!std::getenv("KORIN_CHROMIUM") && runCommand("command -v chromium || command -v chromium-browser").status != 0) {
+    if (!std::getenv("KORIN_CHROMIUM") &&
+        runCommand("command -v chromium || command -v chromium-browser").status != 0) {
         w.missing = "no chromium (scripts/install-deps.sh installs it)";
         return w;
     }
@@ -71,10 +72,11 @@ const WebSetup& webSetup() {
     if (!webSetup().missing.empty()) GTEST_SKIP() << webSetup().missing
 
 // The page's console, line by line, over the steps (each a fresh page in the profile PROFILE).
-std::string runPage(const std::string& profile, const std::string& steps, const std::string& archive = "served") {
-    CommandResult r = runCommand("node " + shellQuoted(webSetup().driver) + " --site " +
-                                 shellQuoted(webSetup().site) + " --profile " + shellQuoted(profile) +
-                                 " --archive " + archive + " " + steps + " 2>&1");
+std::string runPage(const std::string& profile, const std::string& steps,
+                    const std::string& archive = "served") {
+    CommandResult r =
+        runCommand("node " + shellQuoted(webSetup().driver) + " --site " + shellQuoted(webSetup().site) +
+                   " --profile " + shellQuoted(profile) + " --archive " + archive + " " + steps + " 2>&1");
     return r.out + (r.status != 0 ? "run-page exit " + std::to_string(r.status) + "\n" : "");
 }
 
@@ -88,9 +90,10 @@ std::string scriptStep(const std::string& name, const std::string& script) {
 std::string runNative(const std::string& dir, const std::string& script, const std::string& archive) {
     fs::create_directories(dir + "/replay");
     writeTextFile(dir + "-script.txt", script);
-    CommandResult r = runCommand("SDL_AUDIODRIVER=dummy " + shellQuoted(buildDir() + "/korin-headless") +
-                                 " --dir " + shellQuoted(dir) + " --script " + shellQuoted(dir + "-script.txt") +
-                                 " --archive " + shellQuoted(archive) + " 2>/dev/null");
+    CommandResult r =
+        runCommand("SDL_AUDIODRIVER=dummy " + shellQuoted(buildDir() + "/korin-headless") + " --dir " +
+                   shellQuoted(dir) + " --script " + shellQuoted(dir + "-script.txt") + " --archive " +
+                   shellQuoted(archive) + " 2>/dev/null");
     return r.out;
 }
 
@@ -119,8 +122,8 @@ std::string setRun() {
 
 // After the set run: the first stage's record run in time attack, which writes replay8.dat.
 std::string recordRun() {
-    return setRun() + "660 tap X\n690 tap DOWN\n700 tap Z\n750 tap Z\n" + proofInput("stage8-keyboard.proof", 812) +
-           "1100 tap X\n" + dumpsEvery(700, 1150, 9);
+    return setRun() + "660 tap X\n690 tap DOWN\n700 tap Z\n750 tap Z\n" +
+           proofInput("stage8-keyboard.proof", 812) + "1100 tap X\n" + dumpsEvery(700, 1150, 9);
 }
 
 struct ScriptCase {
@@ -134,11 +137,13 @@ void PrintTo(const ScriptCase& c, std::ostream* out) {
 
 std::vector<ScriptCase> scriptCases() {
     return {
-        {"Menus", "100 tap DOWN\n110 tap DOWN\n120 tap Z\n170 tap DOWN\n180 tap RIGHT\n190 tap X\n230 tap UP\n"
-                  "240 tap Z\n300 tap X\n340 tap UP\n350 tap Z\n" +
-                      dumpsEvery(80, 420, 5) + "421 end\n"},
+        {"Menus",
+         "100 tap DOWN\n110 tap DOWN\n120 tap Z\n170 tap DOWN\n180 tap RIGHT\n190 tap X\n230 tap UP\n"
+         "240 tap Z\n300 tap X\n340 tap UP\n350 tap Z\n" +
+             dumpsEvery(80, 420, 5) + "421 end\n"},
         {"SetRun", setRun() + "660 end\n"},
-        {"TimeAttackWithReplay", recordRun() + "1230 tap F3\n1240 tap Z\n" + dumpsEvery(1150, 1600, 9) + "1601 end\n"},
+        {"TimeAttackWithReplay",
+         recordRun() + "1230 tap F3\n1240 tap Z\n" + dumpsEvery(1150, 1600, 9) + "1601 end\n"},
     };
 }
 
@@ -177,13 +182,14 @@ TEST(Page, OptionsAndReplaysSurviveAReload) {
     TempWorkDir work;
     // Into the options, one setting changed, out again (which stores it); then, after a reload, into
     // the options again. The same two runs natively in one folder give the same dumps.
-    const std::string change = "100 tap DOWN\n110 tap DOWN\n120 tap Z\n170 tap DOWN\n180 tap RIGHT\n190 tap X\n" +
-                               dumpsEvery(100, 240, 10) + "241 end\n";
-    const std::string look = "100 tap DOWN\n110 tap DOWN\n120 tap Z\n170 tap DOWN\n" + dumpsEvery(100, 200, 10) +
-                             "201 end\n";
+    const std::string change =
+        "100 tap DOWN\n110 tap DOWN\n120 tap Z\n170 tap DOWN\n180 tap RIGHT\n190 tap X\n" +
+        dumpsEvery(100, 240, 10) + "241 end\n";
+    const std::string look =
+        "100 tap DOWN\n110 tap DOWN\n120 tap Z\n170 tap DOWN\n" + dumpsEvery(100, 200, 10) + "201 end\n";
     // A record run, then after a reload its replay from the time-attack list.
-    const std::string replay = "100 tap DOWN\n110 tap Z\n160 tap F3\n170 tap Z\n" +
-                               dumpsEvery(150, 700, 9) + "701 end\n";
+    const std::string replay =
+        "100 tap DOWN\n110 tap Z\n160 tap F3\n170 tap Z\n" + dumpsEvery(150, 700, 9) + "701 end\n";
     const std::string archive = buildDir() + "/tpabj.dat";
     std::string native = runNative("linux", change, archive) + runNative("linux", look, archive) +
                          runNative("linux", recordRun() + "1151 end\n", archive);
@@ -192,8 +198,8 @@ TEST(Page, OptionsAndReplaysSurviveAReload) {
     ASSERT_NE(replayed.find("state=2"), std::string::npos) << replayed;
     // The last step only reads the files back, in a run of one frame.
     native += replayed + "frames=1 exit=0\n";
-    std::string page = runPage("profile", scriptStep("change", change) + " " + scriptStep("look", look) + " " +
-                                              scriptStep("record", recordRun() + "1151 end\n") + " " +
+    std::string page = runPage("profile", scriptStep("change", change) + " " + scriptStep("look", look) +
+                                              " " + scriptStep("record", recordRun() + "1151 end\n") + " " +
                                               scriptStep("replay", replay) + " --files");
     EXPECT_EQ(dumpLines(page), dumpLines(native)) << page;
 
@@ -213,8 +219,8 @@ int colourCount(const std::string& file) {
     std::set<uint32_t> colours;
     for (int y = 0; argb && y < argb->h; ++y)
         for (int x = 0; x < argb->w; ++x)
-            colours.insert(
-                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch)[x]);
+            colours.insert(reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                             y * argb->pitch)[x]);
     if (argb) SDL_FreeSurface(argb);
     SDL_FreeSurface(loaded);
     return int(colours.size());
@@ -223,7 +229,8 @@ int colourCount(const std::string& file) {
 TEST(Page, ShowsTheTitle) {
     REQUIRE_WEB();
     TempWorkDir work;
-    std::string out = runPage("profile", "--frames 150 --shot " + shellQuoted(fs::absolute("title.png").string()));
+    std::string out =
+        runPage("profile", "--frames 150 --shot " + shellQuoted(fs::absolute("title.png").string()));
     ASSERT_NE(out.find("start-ms="), std::string::npos) << out;
     // For the report: how soon the first frame came and what the frames cost.
     std::printf("%s", out.c_str());

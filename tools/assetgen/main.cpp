@@ -2,7 +2,8 @@
 //   korin-assetgen [--stages DIR] OUT_DIR      pictures, sounds, music, and the stage files of DIR
 //   korin-assetgen --review ASSET_DIR OUT.png  a contact sheet of the key pictures, for a look by eye
 //   korin-assetgen --measure ASSET_DIR         loudness, stereo and loop figures of the sounds and music
-//   korin-assetgen --music KBPS OUT_DIR        only the music, at KBPS kbit/s (the browser's smaller download)
+//   korin-assetgen --music KBPS OUT_DIR        only the music, at KBPS kbit/s (the browser's smaller
+//   download)
 #include "art.h"
 #include "asset_check.h"
 #include "asset_list.h"
@@ -167,7 +168,8 @@ int main(int argc, char** argv) {
     for (TrackJob& job : jobs)
         threads.emplace_back(makeTrack, &job);
 
-    bool ok = musicOnly || (writeImages(dir, error) && writeSounds(dir, error) && copyStages(stageDir, dir, error));
+    bool ok =
+        musicOnly || (writeImages(dir, error) && writeSounds(dir, error) && copyStages(stageDir, dir, error));
     for (std::thread& t : threads)
         t.join();
     for (TrackJob& job : jobs) {
