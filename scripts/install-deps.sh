@@ -17,7 +17,13 @@ packages=(
     # the Windows build: its libraries from Debian's source packages, the bundled font subset, and
     # its tests under Wine
     dpkg-dev autoconf automake libtool python3-fonttools wine64
+    # the browser build (its libraries from the same source packages) and its tests in headless Chromium
+    emscripten chromium
 )
+# The browser tests' driver comes from npm (tests/web/package-lock.json); a Node.js from elsewhere that
+# brings its own npm is fine.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
     echo "No apt-get here. Install these packages (Debian names) with your system's tools:" >&2

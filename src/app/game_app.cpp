@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/graphics.h"
+#include "platform/loop.h"
 #include "platform/wiimote.h"
 #include "scenery/ending_scene.h"
 #include "session/play_session.h"
@@ -71,11 +72,9 @@ bool mainLoopStep(GameApp& app) {
 
 int runGame() {
     GameApp* app = createGameApp();
-    if (!app->initFailed) {
-        while (mainLoopStep(*app)) {
-        }
-    }
-    return releaseGameApp(app);
+    if (app->initFailed) return releaseGameApp(app);
+    return runMainLoop([](void* a) { return mainLoopStep(*static_cast<GameApp*>(a)); },
+                       [](void* a) { return releaseGameApp(static_cast<GameApp*>(a)); }, app);
 }
 
 bool runFrame(GameApp& app) {

@@ -4,10 +4,9 @@
 
 #include "platform/headless.h"
 #include "platform/platform_sdl.h"
+#include "platform/platform_system.h"
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -16,12 +15,6 @@ std::atomic<uint32_t> virtualMs{0};
 
 bool virtualClock() {
     return headlessSettings().active && !headlessSettings().realtimeClock;
-}
-
-int64_t realMs() {
-    static const auto epoch = std::chrono::steady_clock::now();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - epoch)
-        .count();
 }
 
 // PCG32 (O'Neill): small, fast and the same sequence on every platform.
@@ -43,7 +36,7 @@ uint32_t nextRandom() {
 
 int32_t clockMs() {
     if (virtualClock()) return int32_t(virtualMs.load() & 0x7fffffffu);
-    return int32_t(uint64_t(realMs()) & 0x7fffffffu);
+    return int32_t(uint64_t(systemMs()) & 0x7fffffffu);
 }
 
 void sleepMs(int ms) {
@@ -52,7 +45,7 @@ void sleepMs(int ms) {
         virtualMs.fetch_add(uint32_t(ms));
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    systemSleep(ms);
 }
 
 void headlessSetClock(int32_t ms) {

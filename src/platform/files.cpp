@@ -1,6 +1,7 @@
 // Binary files of the working directory. Saves and replays are replaced atomically: the bytes go
 // to a temporary file beside the target, which is then renamed over it.
 #include "platform/files.h"
+#include "platform/platform_system.h"
 
 #include <cerrno>
 #include <climits>
@@ -287,11 +288,18 @@ bool writeFileAtomic(const char* path, const uint8_t* bytes, int size) {
 
     std::string temp;
     FILE* f = createTempBeside(p.c_str(), temp);
-    if (!f) return exists && writeInPlace(p, bytes, size);
-    bool ok = size == 0 || std::fwrite(bytes, 1, size_t(size), f) == size_t(size);
-    // The replacement keeps the file's permissions; a new file has the usual ones.
-    if (exists) ok = ok && ::fchmod(::fileno(f), target.st_mode & 07777) == 0;
-    return replaceWithTemp(f, temp, p.c_str(), ok);
+    bool ok = false;
+    if (!f) {
+        ok = exists && writeInPlace(p, bytes, size);
+    } else {
+        ok = size == 0 || std::fwrite(bytes, 1, size_t(size), f) == size_t(size);
+        // The replacement keeps the file's permissions; a new file has the usual ones.
+        if (exists) ok = ok && ::fchmod(::fileno(f), target.st_mode & 07777) == 0;
+        ok = replaceWithTemp(f, temp, p.c_str(), ok);
+    }
+    // Where files live in a store of their own (the browser's), the finished write is handed on.
+    if (ok) persistFiles();
+    return ok;
 }
 
 bool fileExists(const char* path) {

@@ -338,7 +338,7 @@ bool pumpMessages() {
         if (headlessSettings().closeRequested) g.closed = true;
         return !g.closed;
     }
-    if (!g.closed && (g.minimized || g.focusLost)) {
+    if (!g.closed && (g.minimized || g.focusLost) && waitsInBackground()) {
         // In the background the game stands still and quiet until it is brought back.
         pauseAudio(true);
         while (!g.closed && (g.minimized || g.focusLost))

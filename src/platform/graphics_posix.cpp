@@ -4,3 +4,7 @@
 bool programHasIconResource(int) {
     return false;
 }
+
+bool waitsInBackground() {
+    return true;
+}

@@ -10,3 +10,7 @@ bool programHasIconResource(int resourceId) {
     return FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resourceId), MAKEINTRESOURCEW(14)) !=
            nullptr; // 14 = RT_GROUP_ICON
 }
+
+bool waitsInBackground() {
+    return true;
+}

@@ -15,4 +15,6 @@ std::vector<uint8_t> encodeWav(const std::vector<float>& samples);
 // The loop's end runs straight into its start (note tails wrap round), so it repeats without a click.
 std::vector<float> composeTrack(const std::string& name);
 // MP3 (CBR with a LAME info frame, so decoders trim the encoder's delay and padding). False on failure.
-bool encodeMp3(const std::vector<float>& stereo, std::vector<uint8_t>& out, std::string& error);
+// The game's tracks are 128 kbit/s; the browser build's download takes them smaller.
+constexpr int MusicKbps = 128;
+bool encodeMp3(const std::vector<float>& stereo, int kbps, std::vector<uint8_t>& out, std::string& error);

@@ -2,6 +2,8 @@
 //   korin-assetgen [--stages DIR] OUT_DIR      pictures, sounds, music, and the stage files of DIR
 //   korin-assetgen --review ASSET_DIR OUT.png  a contact sheet of the key pictures, for a look by eye
 //   korin-assetgen --measure ASSET_DIR         loudness, stereo and loop figures of the sounds and music
+//   korin-assetgen --music KBPS OUT_DIR        only the music, at KBPS kbit/s (the browser's smaller
+//   download)
 #include "art.h"
 #include "asset_check.h"
 #include "asset_list.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +72,7 @@ bool writeSounds(const fs::path& dir, std::string& error) {
 // Music takes longest: every track is composed and encoded on its own thread, written in list order.
 struct TrackJob {
     const char* name;
+    int kbps;
     std::vector<uint8_t> mp3;
     std::string error;
     bool ok = false;
@@ -80,7 +84,7 @@ void makeTrack(TrackJob* job) {
         job->error = std::string(job->name) + ": no track is composed for this name";
         return;
     }
-    job->ok = encodeMp3(pcm, job->mp3, job->error);
+    job->ok = encodeMp3(pcm, job->kbps, job->mp3, job->error);
     if (!job->ok) job->error = std::string(job->name) + ": " + job->error;
 }
 
@@ -104,7 +108,8 @@ bool copyStages(const fs::path& stageDir, const fs::path& dir, std::string& erro
 int usage() {
     std::fprintf(stderr, "usage: korin-assetgen [--stages DIR] OUT_DIR\n"
                          "       korin-assetgen --review ASSET_DIR OUT.png\n"
-                         "       korin-assetgen --measure ASSET_DIR\n");
+                         "       korin-assetgen --measure ASSET_DIR\n"
+                         "       korin-assetgen --music KBPS OUT_DIR\n");
     return 2;
 }
 } // namespace
@@ -134,9 +139,16 @@ int main(int argc, char** argv) {
         return ok ? 0 : 1;
     }
     fs::path stageDir;
+    int kbps = MusicKbps;
+    bool musicOnly = false;
     if (args.size() == 3 && args[0] == "--stages") {
         stageDir = args[1];
         args.erase(args.begin(), args.begin() + 2);
+    } else if (args.size() == 3 && args[0] == "--music") {
+        kbps = std::atoi(args[1].c_str());
+        musicOnly = true;
+        args.erase(args.begin(), args.begin() + 2);
+        if (kbps < 32 || kbps > 320) return usage();
     }
     if (args.size() != 1 || args[0].empty() || args[0][0] == '-') return usage();
     fs::path dir = args[0];
@@ -151,12 +163,13 @@ int main(int argc, char** argv) {
 
     std::vector<TrackJob> jobs;
     for (const AssetEntry& e : assetList)
-        if (e.kind == AssetKind::Music) jobs.push_back(TrackJob{e.name, {}, {}, false});
+        if (e.kind == AssetKind::Music) jobs.push_back(TrackJob{e.name, kbps, {}, {}, false});
     std::vector<std::thread> threads;
     for (TrackJob& job : jobs)
         threads.emplace_back(makeTrack, &job);
 
-    bool ok = writeImages(dir, error) && writeSounds(dir, error) && copyStages(stageDir, dir, error);
+    bool ok =
+        musicOnly || (writeImages(dir, error) && writeSounds(dir, error) && copyStages(stageDir, dir, error));
     for (std::thread& t : threads)
         t.join();
     for (TrackJob& job : jobs) {

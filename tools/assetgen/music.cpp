@@ -653,7 +653,7 @@ std::vector<float> composeTrack(const std::string& name) {
     return out;
 }
 
-bool encodeMp3(const std::vector<float>& stereo, std::vector<uint8_t>& out, std::string& error) {
+bool encodeMp3(const std::vector<float>& stereo, int kbps, std::vector<uint8_t>& out, std::string& error) {
     lame_global_flags* gf = lame_init();
     if (!gf) {
         error = "lame_init failed";
@@ -663,7 +663,7 @@ bool encodeMp3(const std::vector<float>& stereo, std::vector<uint8_t>& out, std:
     lame_set_out_samplerate(gf, audioRate);
     lame_set_num_channels(gf, 2);
     lame_set_mode(gf, JOINT_STEREO);
-    lame_set_brate(gf, 128);
+    lame_set_brate(gf, kbps);
     lame_set_quality(gf, 7);      // fast; our synthesised tracks need no slower search
     lame_set_bWriteVbrTag(gf, 1); // the info frame carries delay and padding for gapless looping
     lame_set_write_id3tag_automatic(gf, 0);

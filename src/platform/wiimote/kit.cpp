@@ -15,7 +15,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -99,7 +98,7 @@ struct WiiRemote {
     bool continuous;
 
     std::atomic<bool> rumbleBit, stop, writeFailed, continuousNow, silenceRestart;
-    std::thread reader;
+    WiiReader* reader;
     Clock::time_point lastReport, lastPoll; // reading thread only
 
     std::mutex phaseLock;
@@ -571,43 +570,58 @@ void updatePhase(WiiRemote* r) {
         setPhase(r, Phase::Ready);
 }
 
+// One turn of the reading: a report (or none within timeoutMs) parsed, then the queue's upkeep.
+// Gives 1 when a report came, 0 when none did, -1 when the session has ended.
+int readOnce(WiiRemote* r, int timeoutMs) {
+    if (r->stop) return -1;
+    uint8_t buffer[WiiReportSize];
+    int n = wiiDeviceRead(r->device, buffer, WiiReportSize, timeoutMs);
+    Clock::time_point now = Clock::now();
+    if (r->silenceRestart.exchange(false)) r->lastReport = now;
+    if (n < 0) {
+        lose(r);
+        return -1;
+    }
+    if (n > 0) {
+        r->lastReport = now;
+        std::lock_guard<std::recursive_mutex> l(r->stateLock);
+        r->reportFlags = 0;
+        dispatch(r, buffer, n);
+        callHandler(r);
+    } else if (r->continuousNow && now - r->lastReport > SilenceLimit) {
+        lose(r);
+        return -1;
+    }
+    housekeeping(r, now);
+    pump(r);
+    if (r->writeFailed) {
+        lose(r);
+        return -1;
+    }
+    updatePhase(r);
+    return n > 0 ? 1 : 0;
+}
+
 void readerLoop(WiiRemote* r) {
     readingFor = r;
-    uint8_t buffer[WiiReportSize];
-    r->lastReport = Clock::now();
-    r->lastPoll = r->lastReport;
-    while (!r->stop) {
-        int n = wiiDeviceRead(r->device, buffer, WiiReportSize, ReadPollMs);
-        Clock::time_point now = Clock::now();
-        if (r->silenceRestart.exchange(false)) r->lastReport = now;
-        if (n < 0) {
-            lose(r);
-            break;
-        }
-        if (n > 0) {
-            r->lastReport = now;
-            std::lock_guard<std::recursive_mutex> l(r->stateLock);
-            r->reportFlags = 0;
-            dispatch(r, buffer, n);
-            callHandler(r);
-        } else if (r->continuousNow && now - r->lastReport > SilenceLimit) {
-            lose(r);
-            break;
-        }
-        housekeeping(r, now);
-        pump(r);
-        if (r->writeFailed) {
-            lose(r);
-            break;
-        }
-        updatePhase(r);
+    while (readOnce(r, ReadPollMs) >= 0) {
+    }
+    readingFor = nullptr;
+}
+
+// Where the kit reads on the main loop: every report that has come in, then the queue's upkeep.
+void readQueued(WiiRemote* r) {
+    if (!r->device || r->stop) return;
+    readingFor = r;
+    while (readOnce(r, 0) > 0) {
     }
     readingFor = nullptr;
 }
 
 void stopReader(WiiRemote* r) {
     r->stop = true;
-    if (r->reader.joinable()) r->reader.join();
+    wiiReaderJoin(r->reader);
+    r->reader = nullptr;
 }
 
 bool startSession(WiiRemote* r, WiiDevice* device) {
@@ -637,10 +651,14 @@ bool startSession(WiiRemote* r, WiiDevice* device) {
     enqueue(r, readStep(false, 0x0016, 20, Purpose::Calibration, 0)); // both calibration blocks
     queueMotionPlusPoll(r);
     pump(r);
-    r->reader = std::thread(readerLoop, r);
+    r->lastReport = Clock::now();
+    r->lastPoll = r->lastReport;
+    r->reader = wiiReaderStart(readerLoop, r);
 
-    Phase p;
-    {
+    // Read on the main loop, the remote's answers come in the frames after this one: the device is
+    // open, and its set-up goes on from there.
+    Phase p = Phase::Ready;
+    if (r->reader) {
         std::unique_lock<std::mutex> l(r->phaseLock);
         r->phaseChanged.wait_for(l, ConnectLimit, [r] { return r->phase != Phase::Connecting; });
         p = r->phase;
@@ -684,6 +702,7 @@ WiiRemote* createWiiRemote() {
     r->changes = 0;
     r->handler = nullptr;
     r->device = nullptr;
+    r->reader = nullptr;
     r->stepCount = 0;
     r->waiting = false;
     r->nextSequence = 0;
@@ -821,6 +840,7 @@ void wiiSetChangeHandler(WiiRemote* remote, WiiChangeHandler handler, uint32_t t
 
 uint32_t wiiRefresh(WiiRemote* remote) {
     if (!remote) return 0;
+    if (!remote->reader) readQueued(remote);
     std::lock_guard<std::recursive_mutex> l(remote->stateLock);
     if (remote->changes == 0) return 0;
     remote->readable = remote->live;

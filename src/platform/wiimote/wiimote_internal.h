@@ -77,3 +77,11 @@ void wiiTrackOrientation(WiiOrientation& o, float x, float y, float z);
 int wiiAttachmentFromId(const uint8_t id[6]);
 // The Motion Plus answer at 0xA600FA: an inactive add-on, or one built into a Wii Remote Plus.
 bool wiiIsInactiveMotionPlusId(const uint8_t id[6]);
+
+// kit_reader_*.cpp: the kit's reading thread. Null where the system has no threads for it (the
+// browser): there the kit reads what has come in on the main loop, at each refresh.
+struct WiiRemote;
+struct WiiReader;
+WiiReader* wiiReaderStart(void (*loop)(WiiRemote*), WiiRemote* remote);
+// Waits for the loop to end (it ends once the kit's stop flag is set) and releases the reader.
+void wiiReaderJoin(WiiReader* reader);
