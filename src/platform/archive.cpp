@@ -4,6 +4,7 @@
 #include "platform/archive.h"
 #include "platform/archive_local.h"
 #include "platform/files.h"
+#include "platform/files_local.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,14 +25,6 @@ namespace {
 
 constexpr const char* kArchiveFolder = "tpabj";
 constexpr const char* kDefaultArchivePath = "tpabj.dat";
-
-int seekFile(FILE* f, uint64_t pos) {
-#ifdef _WIN32
-    return _fseeki64(f, static_cast<__int64>(pos), SEEK_SET);
-#else
-    return fseeko(f, static_cast<off_t>(pos), SEEK_SET);
-#endif
-}
 
 // ---- the decrypting zip_source ----
 
