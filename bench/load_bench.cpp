@@ -19,7 +19,7 @@ PlaySession* sessionOn(GameApp& app, int stage) {
 }
 
 void releaseMap(StageMap* map) {
-    unload(*map);
+    unloadStage(*map);
     delete map;
 }
 

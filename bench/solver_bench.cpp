@@ -94,7 +94,7 @@ void BM_StepPlayingWithoutDrawing(benchmark::State& state) {
     benchmark::DoNotOptimize(map.cat.x);
     state.counters["frames_per_second"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    unload(map);
+    unloadStage(map);
 }
 
 } // namespace

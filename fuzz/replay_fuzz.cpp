@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     updateApp(*app);
 
     FuzzRandom rng(seed);
-    for (int i = 0; i < 600 && !app->finished && app->state != Menu; ++i) {
+    for (int i = 0; i < 600 && !app->finished && app->state != AppState::Menu; ++i) {
         // The live controller only pauses and resumes; the replay has the rest.
         if (rng.chance(2))
             headlessSetKey(Scan::Escape, true);
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         readInput(*app);
         updateApp(*app);
         app->frameCounter += 1;
-        if (app->state == Results) break;
+        if (app->state == AppState::Results) break;
     }
     std::remove(path);
     releaseFuzzApp(app);

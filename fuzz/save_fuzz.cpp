@@ -36,7 +36,7 @@ void frames(GameApp& app, FuzzRandom& rng, int count, int keyChance, int drawEve
         } else if (rng.chance(keyChance)) {
             headlessReleaseAllKeys();
         }
-        uint32_t page = app.state == Menu && app.menu ? app.menu->page : ~0u;
+        uint32_t page = app.state == AppState::Menu && app.menu ? app.menu->page : ~0u;
         bool changed = page != lastPage || int(app.state) != lastState;
         lastPage = page;
         lastState = int(app.state);
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     frames(*app, rng, 500, 12, 16);
 
     // The play smoke, started the way the menu starts it, unless the input got there itself.
-    if (!app->finished && app->state == Menu) {
+    if (!app->finished && app->state == AppState::Menu) {
         TitleMenu& menu = *app->menu;
         menu.keyCaptureActive = menu.padCaptureActive = 0;
         if (how == 0) {

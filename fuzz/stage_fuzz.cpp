@@ -74,11 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stepPlaying(step);
         checkMap(map);
         if (step.pauseRequested) {
-            pause(session);
-            resume(session);
+            pauseSession(session);
+            resumeSession(session);
         }
         if (step.stageFinished && stepRun(session)) break;
     }
-    unload(map);
+    unloadStage(map);
     return 0;
 }

@@ -249,11 +249,11 @@ void toPlaying(GameApp& a, int stage, bool timeAttack) {
     // As the menu's dispatch starts a run.
     a.session =
         createSession(timeAttack ? stage : set, pointsToClear(set), a.input->kind, a.save, timeAttack, false);
-    a.state = Playing;
+    a.state = AppState::Playing;
     playMusicNumber(set, timeAttack ? TimeAttackList : SetSelect);
     for (int i = 0; i < 200 && (a.session->map->readyPhase || a.session->map->goPhase); ++i)
         runBenchFrame(a);
-    if (a.state != Playing || a.session->map->readyPhase) fail("the stage did not start");
+    if (a.state != AppState::Playing || a.session->map->readyPhase) fail("the stage did not start");
 }
 
 void walkCat(GameApp& a, long frame) {
@@ -262,7 +262,7 @@ void walkCat(GameApp& a, long frame) {
     headlessSetKey(Scan::Right, right);
     headlessSetKey(Scan::Left, !right);
     // A set run must not end while it is measured: the clock is held well inside the border time.
-    if (a.state == Playing && a.session && a.session->map && a.session->mode >= 0) {
+    if (a.state == AppState::Playing && a.session && a.session->map && a.session->mode >= 0) {
         StageMap& map = *a.session->map;
         if (map.borderTimeMs - map.elapsedMs < 6000) map.elapsedMs = 0;
     }
@@ -274,28 +274,28 @@ void toPaused(GameApp& a, int stage) {
     runBenchFrame(a);
     headlessSetKey(Scan::Escape, false);
     runBenchFrame(a);
-    if (a.state != Paused) fail("the pause did not open");
+    if (a.state != AppState::Paused) fail("the pause did not open");
 }
 
 void toResultCountUp(GameApp& a) {
     toTitle(a);
     a.session = createSession(QuickGoalSet, pointsToClear(QuickGoalSet), a.input->kind, a.save, false, false);
-    a.state = Playing;
+    a.state = AppState::Playing;
     headlessSetKey(Scan::Right, true);
-    for (int i = 0; i < 20000 && a.state == Playing; ++i)
+    for (int i = 0; i < 20000 && a.state == AppState::Playing; ++i)
         runUpdates(a, 1);
     releaseKeys();
-    if (a.state != Results) fail("the run did not reach its result screen");
+    if (a.state != AppState::Results) fail("the run did not reach its result screen");
     for (int i = 0; i < 200 && a.session->resultCounter < 71; ++i)
         runBenchFrame(a);
-    if (a.state != Results) fail("the result screen ended early");
+    if (a.state != AppState::Results) fail("the result screen ended early");
 }
 
 void toEndingTunnel(GameApp& a) {
     toTitle(a);
     a.menu->endingRequested = 1;
     runUpdates(a, 1);
-    if (a.state != Ending) fail("the ending did not start");
+    if (a.state != AppState::Ending) fail("the ending did not start");
     for (int i = 0; i < 10000 && a.ending->scene < 16; ++i)
         runUpdates(a, 1);
     if (a.ending->scene != 16) fail("the ending did not reach its last scene");

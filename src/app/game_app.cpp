@@ -40,7 +40,7 @@ GameApp* createGameApp() {
         app->initFailed = 1;
         return app;
     }
-    app->state = Menu;
+    app->state = AppState::Menu;
     setDefaultFontType(3);
     setDefaultFontSize(16);
     app->input = createInputHub(app->save);
@@ -107,24 +107,24 @@ static PlayStep playStepOf(GameApp& app) {
 void drawApp(GameApp& app) {
     clearScreen();
     switch (app.state) {
-    case Menu:
+    case AppState::Menu:
         drawMenu(*app.menu);
         break;
-    case Playing:
+    case AppState::Playing:
         if (app.session->map) {
             drawPlaying(playStepOf(app));
             drawHud(*app.session);
         }
         break;
-    case Results:
+    case AppState::Results:
         drawResults(*app.session);
         break;
-    case Paused:
+    case AppState::Paused:
         drawPause(*app.session);
         break;
-    case Quitting:
+    case AppState::Quitting:
         break;
-    case Ending:
+    case AppState::Ending:
         drawEnding(*app.ending);
         break;
     }
@@ -144,7 +144,7 @@ static int pressEdge(bool pressed, bool& latch) {
 void readInput(GameApp& app) {
     InputHub& hub = *app.input;
     uint16_t remote = remoteButtons(hub); // the state of the previous refresh
-    if (app.state == Menu) {
+    if (app.state == AppState::Menu) {
         app.capturedInput = 0;
         if (app.menu->keyCaptureActive) app.capturedInput = firstPressedKey();
         if (app.menu->padCaptureActive) app.capturedInput = lowestPadButton(readJoypad(1));
@@ -155,7 +155,7 @@ void readInput(GameApp& app) {
     app.resetRequested = pressEdge(reset, hub.resetLatch);
     app.windowToggleEdge = pressEdge(keyDown(Scan::F11) != 0, hub.windowToggleLatch);
 
-    if (app.state == Playing && replayDrivesInput(*app.session)) {
+    if (app.state == AppState::Playing && replayDrivesInput(*app.session)) {
         ReplayLog* log = app.session->replay;
         if (hub.stashedKind == NoController) hub.stashedKind = hub.kind;
         if (log) hub.kind = ControllerKind(replayControllerKind(*log, hub.stashedKind));
@@ -225,7 +225,7 @@ static void navigate(GameApp& app) {
 static void startEnding(GameApp& app) {
     app.ending = createEnding(app.save.setBestPoints, app.save.stageCleared, app.save.endingSeen);
     app.save.endingSeen = 1; // the scene has read the old value
-    app.state = Ending;
+    app.state = AppState::Ending;
 }
 
 static void menuDispatch(GameApp& app) {
@@ -243,11 +243,11 @@ static void menuDispatch(GameApp& app) {
     }
     if (menu.quitRequested) {
         menu.quitRequested = 0;
-        app.state = Quitting;
+        app.state = AppState::Quitting;
     }
     if (menu.startRequested) {
         menu.startRequested = 0;
-        app.state = Playing;
+        app.state = AppState::Playing;
         bool timeAttack = menu.timeAttackRequested != 0;
         menu.timeAttackRequested = 0;
         int startNumber = 0;
@@ -277,7 +277,7 @@ static void resultsDispatch(GameApp& app) {
     bool confirm = session.mode >= 0 ? app.buttons->jump != 0 : app.buttons->action != 0;
     if (restartTimeAttack(session, app.buttons->jump != 0)) {
         storeSave(app.save);
-        app.state = Playing;
+        app.state = AppState::Playing;
         // The next stage starts its own result screen from 0, with the confirm latch set by its load.
         return;
     }
@@ -296,7 +296,7 @@ static void resultsDispatch(GameApp& app) {
             startEnding(app);
         } else {
             loadMenuAssets(*app.menu);
-            app.state = Menu;
+            app.state = AppState::Menu;
         }
         storeSave(app.save);
     }
@@ -314,16 +314,16 @@ static void pauseDispatch(GameApp& app) {
         returnFromPlay(*app.menu, false);
         hub.stashedKind = NoController;
         storeSave(app.save);
-        app.state = Menu;
+        app.state = AppState::Menu;
     } else if (!app.pauseLatch) {
-        resume(*app.session);
+        resumeSession(*app.session);
         app.pauseLatch = 1;
         if (hub.stashedKind != NoController) {
             ControllerKind live = hub.stashedKind;
             hub.stashedKind = hub.kind;
             hub.kind = live;
         }
-        app.state = Playing;
+        app.state = AppState::Playing;
     }
 }
 
@@ -336,7 +336,7 @@ static void playingDispatch(GameApp& app) {
     *app.motion = step.motion;
     InputHub& hub = *app.input;
     // The session acts after the step, pause first: stepRun may load the next stage.
-    if (step.pauseRequested) pause(*app.session);
+    if (step.pauseRequested) pauseSession(*app.session);
     const bool runOver = step.stageFinished && stepRun(*app.session);
     if (step.pauseRequested) {
         // During a replay the live controller drives the pause screen.
@@ -345,31 +345,31 @@ static void playingDispatch(GameApp& app) {
             hub.stashedKind = hub.kind;
             hub.kind = live;
         }
-        app.state = Paused;
+        app.state = AppState::Paused;
     }
     if (step.rumbleFrames >= 0) rumble(hub, step.rumbleFrames);
-    if (runOver) app.state = Results;
+    if (runOver) app.state = AppState::Results;
 }
 
 void updateApp(GameApp& app) {
     if (!app.finished) {
         switch (app.state) {
-        case Menu:
+        case AppState::Menu:
             menuDispatch(app);
             break;
-        case Playing:
+        case AppState::Playing:
             playingDispatch(app);
             break;
-        case Results:
+        case AppState::Results:
             resultsDispatch(app);
             break;
-        case Paused:
+        case AppState::Paused:
             pauseDispatch(app);
             break;
-        case Quitting:
+        case AppState::Quitting:
             app.finished = 1;
             break;
-        case Ending:
+        case AppState::Ending:
             tickEnding(*app.ending);
             endingButton(*app.ending, app.buttons->jump != 0);
             if (app.ending->endCounter >= 300) {
@@ -398,6 +398,6 @@ void updateApp(GameApp& app) {
         }
         destroyMenu(app.menu);
         app.menu = createMenu(app.input->kind, app.save);
-        app.state = Menu;
+        app.state = AppState::Menu;
     }
 }

@@ -8,7 +8,7 @@ struct TitleMenu;
 struct PlaySession;
 struct EndingScene;
 
-enum AppState : int32_t { Menu = 0, Playing = 1, Results = 2, Paused = 3, Quitting = 4, Ending = 5 };
+enum class AppState : int32_t { Menu = 0, Playing = 1, Results = 2, Paused = 3, Quitting = 4, Ending = 5 };
 
 struct GameApp {
     AppState state;

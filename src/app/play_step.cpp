@@ -20,7 +20,7 @@ void stepPlaying(PlayStep& step) {
     const LogicalButtons& b = step.buttons;
     MotionCommands& m = step.motion;
 
-    if (tick(map) && step.mode == TimeAttack && step.replay) recordFrame(*step.replay, b, m);
+    if (tickStage(map) && step.mode == TimeAttack && step.replay) recordFrame(*step.replay, b, m);
     applyGravity(cat);
 
     if (map.readyPhase) {
@@ -75,7 +75,7 @@ void drawPlaying(const PlayStep& step) {
     StageMap& map = *step.map;
     const LogicalButtons& b = step.buttons;
     const MotionCommands& m = step.motion;
-    draw(map, step.actionCounter);
+    drawStage(map, step.actionCounter);
     if (step.kind == Remote) {
         if (m.highJumpCmd == 0 && m.dashRightCmd == 0 && m.dashLeftCmd == 0)
             drawAction(map.cat, (b.action && b.modifier) ? ChargeEffect : NoEffect, map.camera.x,

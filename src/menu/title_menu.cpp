@@ -36,7 +36,7 @@ int cycle(int v, int step, int lo, int hi) {
 
 void releasePreview(TitleMenu& menu) {
     if (!menu.previewMap) return;
-    unload(*menu.previewMap);
+    unloadStage(*menu.previewMap);
     delete menu.previewMap;
     menu.previewMap = nullptr;
 }
@@ -45,7 +45,7 @@ void releasePreview(TitleMenu& menu) {
 void rebuildPreview(TitleMenu& menu) {
     releasePreview(menu);
     menu.previewMap = new StageMap();
-    load(*menu.previewMap, NoController, stageNumberOf(menu.cursor, menu.group), 0, nullptr, 0);
+    loadStage(*menu.previewMap, NoController, stageNumberOf(menu.cursor, menu.group), 0, nullptr, 0);
 }
 
 void titleDecide(TitleMenu& menu) {

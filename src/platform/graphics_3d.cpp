@@ -216,5 +216,5 @@ void drawTriangles3D(const Vertex3D* vertices, int count, int image, bool transp
     if (t.vertices.empty()) return;
     c.kind = DrawKind::Geometry;
     c.count = uint32_t(t.vertices.size());
-    submit(c, nullptr, t.vertices.data());
+    submitDrawCommand(c, nullptr, t.vertices.data());
 }

@@ -41,7 +41,7 @@ void fillRect(DrawCommand c, int x, int y, int w, int h) {
     if (w <= 0 || h <= 0) return;
     c.kind = DrawKind::Fill;
     setRect(c.dst, x, y, w, h);
-    submit(c);
+    submitDrawCommand(c);
 }
 
 } // namespace
@@ -67,7 +67,7 @@ void drawTextureWithState(SDL_Texture* texture, const SDL_Rect& dst) {
     if (!texture || !textureCommand(c, texture, true)) return;
     c.kind = DrawKind::Copy;
     setRect(c.dst, dst.x, dst.y, dst.w, dst.h);
-    submit(c);
+    submitDrawCommand(c);
 }
 
 void drawTexturePlain(SDL_Texture* texture, const SDL_Rect& dst) {
@@ -79,7 +79,7 @@ void drawTexturePlain(SDL_Texture* texture, const SDL_Rect& dst) {
     c.scale = KeepScaleMode;
     c.color[0] = c.color[1] = c.color[2] = c.color[3] = 255;
     setRect(c.dst, dst.x, dst.y, dst.w, dst.h);
-    submit(c);
+    submitDrawCommand(c);
 }
 
 void clearScreen() {
@@ -88,7 +88,7 @@ void clearScreen() {
     c.kind = DrawKind::Clear;
     c.blend = SDL_BLENDMODE_NONE;
     c.color[3] = 255;
-    submit(c);
+    submitDrawCommand(c);
 }
 
 void finishDrawing() {
@@ -111,7 +111,7 @@ void drawImage(int x, int y, int image, bool transparent) {
     c.kind = DrawKind::Copy;
     setRect(c.src, s->src.x, s->src.y, s->src.w, s->src.h);
     setRect(c.dst, x, y, s->src.w, s->src.h);
-    submit(c);
+    submitDrawCommand(c);
 }
 
 void drawImageRotated(float cx, float cy, double scale, double angle, int image, bool transparent,
@@ -132,7 +132,7 @@ void drawImageRotated(float cx, float cy, double scale, double angle, int image,
     c.fdst[0] = cx - w * 0.5f, c.fdst[1] = cy - h * 0.5f, c.fdst[2] = w, c.fdst[3] = h;
     c.angle = degrees;
     c.flip = mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
-    submit(c);
+    submitDrawCommand(c);
 }
 
 void drawImageStretched(int x1, int y1, int x2, int y2, int image, bool transparent) {
@@ -148,7 +148,7 @@ void drawImageStretched(int x1, int y1, int x2, int y2, int image, bool transpar
     setRect(c.src, s->src.x, s->src.y, s->src.w, s->src.h);
     setRect(c.dst, x1, y1, x2 - x1, y2 - y1);
     c.flip = uint8_t(flip);
-    submit(c);
+    submitDrawCommand(c);
 }
 
 void drawBox(int x1, int y1, int x2, int y2, uint32_t color, bool filled) {
@@ -194,7 +194,7 @@ void drawLine(int x1, int y1, int x2, int y2, uint32_t color) {
     }
     c.kind = DrawKind::Points;
     c.count = uint32_t(points.size());
-    submit(c, points.data());
+    submitDrawCommand(c, points.data());
 }
 
 void drawPixel(int x, int y, uint32_t color) {

@@ -98,7 +98,8 @@ void resetRecord(FrameRecord& f);
 // The draws recorded so far go to the renderer; the frame is then drawn at the flip whatever it holds.
 void issuePending();
 // Records one draw; points or vertices (c.count of them) are copied.
-void submit(DrawCommand c, const SDL_Point* points = nullptr, const SDL_Vertex* vertices = nullptr);
+void submitDrawCommand(DrawCommand c, const SDL_Point* points = nullptr,
+                       const SDL_Vertex* vertices = nullptr);
 // Whether the frame being recorded can be left out: it clears and repeats the last shown frame.
 bool frameUnchanged();
 // After a drawn flip: the frame becomes the model for the next.

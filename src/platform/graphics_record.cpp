@@ -120,7 +120,7 @@ void issuePending() {
     rec.mustDraw = true;
 }
 
-void submit(DrawCommand c, const SDL_Point* points, const SDL_Vertex* vertices) {
+void submitDrawCommand(DrawCommand c, const SDL_Point* points, const SDL_Vertex* vertices) {
     FrameRecord& f = rec.frames[rec.current];
     if (!rec.direct) {
         bool fits = f.commandCount < RecordCommands;

@@ -52,13 +52,13 @@ void drawPointColumn(const PlaySession& s) {
 
 } // namespace
 
-void pause(PlaySession& s) {
+void pauseSession(PlaySession& s) {
     playSound(s.decideSound);
     setMusicVolume(127);
     captureScreen(0, 0, ScreenWidth, ScreenHeight, s.pauseShot);
 }
 
-void resume(PlaySession& s) {
+void resumeSession(PlaySession& s) {
     setMusicVolume(255);
     playSound(s.decideSound);
     if (s.pauseShot != 0) deleteImage(s.pauseShot);

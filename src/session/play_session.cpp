@@ -102,7 +102,7 @@ bool playableInTimeAttack(const PlaySession& session, int stage) {
 
 void releaseMap(PlaySession& session) {
     if (!session.map) return;
-    unload(*session.map);
+    unloadStage(*session.map);
     delete session.map;
     session.map = nullptr;
     // The map owned these two.
@@ -227,8 +227,8 @@ StageMap* loadNextStage(PlaySession& session) {
                          ? replayControllerKind(*session.replay, session.controllerKind)
                          : session.controllerKind;
     StageMap* map = new StageMap();
-    load(*map, kind, s, isStage(s) ? borderTimeOf(s) : 0, timeAttack ? session.recordSlot : nullptr,
-         session.save->effectReduction);
+    loadStage(*map, kind, s, isStage(s) ? borderTimeOf(s) : 0, timeAttack ? session.recordSlot : nullptr,
+              session.save->effectReduction);
     // A stage past the last set ends the run too; otherwise such a run would never end.
     map->finalStage = timeAttack || s + 1 > StageCount || isSetStart(s + 1);
     session.borderTotal += map->borderTimeMs;

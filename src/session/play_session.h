@@ -75,8 +75,8 @@ bool stepResults(PlaySession& session, bool confirm);
 void drawResults(PlaySession& session);
 
 // Pause: the decide sound, half music volume and the screen frozen in pauseShot; resume undoes it.
-void pause(PlaySession& session);
-void resume(PlaySession& session);
+void pauseSession(PlaySession& session);
+void resumeSession(PlaySession& session);
 void drawPause(PlaySession& session);
 // The run's share of the playing screen: clear-point gems, the stage number, the replay notice.
 void drawHud(PlaySession& session);

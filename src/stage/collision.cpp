@@ -45,7 +45,7 @@ bool inDepthRange(int depth) {
 void pickUp(StageMap& map, int row, int col, int32_t code) {
     if (tileAt(map, row, col) != code) return;
     setTile(map, row, col, Empty);
-    collect(map, code);
+    collectTile(map, code);
 }
 
 // Which sides of the sample lie inside the map, each with the lines across it.
@@ -124,7 +124,7 @@ void checkFallOut(StageMap& map) {
     if (map.cat.y > (map.rows + 1) * 32) respawn(map);
 }
 
-void collect(StageMap& map, int32_t code) {
+void collectTile(StageMap& map, int32_t code) {
     if (code >= FlipRingTile && code <= DashChargeTile) {
         playSound(map.pickupSound);
         addItem(map.cat, code - FlipRingTile);

@@ -20,6 +20,6 @@ void checkFallOut(StageMap& map);
 // The tile collision of one frame, after moveBySpeed. switchWindow > 0 makes switch blocks solid.
 void collide(StageMap& map, int switchWindow);
 // The effect of touching an item tile (codes 2..5) or the goal (6).
-void collect(StageMap& map, int32_t code);
+void collectTile(StageMap& map, int32_t code);
 // Back to the start cell; speeds, jump state and items stay as they are.
 void respawn(StageMap& map);

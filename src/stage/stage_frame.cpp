@@ -195,7 +195,7 @@ void drawTime(const StageMap& map) {
 
 } // namespace
 
-bool tick(StageMap& map) {
+bool tickStage(StageMap& map) {
     map.frameCounter += 1;
     if (map.frameCounter > 100000) map.frameCounter = 0;
 
@@ -251,7 +251,7 @@ bool stepPhase(StageMap& map) {
     return false;
 }
 
-void draw(StageMap& map, int switchWindow) {
+void drawStage(StageMap& map, int switchWindow) {
     drawBox(0, 0, 640, 480, Black, true);
     // A quarter-turned background is scaled so that it still covers the screen.
     const double scale = (map.angle == 90 || map.angle == 270) ? 1.333 : 1.0;

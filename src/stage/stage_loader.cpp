@@ -129,8 +129,8 @@ void parseStageBytes(StageMap& map, const uint8_t* bytes, int64_t count) {
     followCamera(map);
 }
 
-void load(StageMap& map, int controllerKind, int stageNumber, int borderTimeMs, int32_t* recordSlot,
-          int lightMode) {
+void loadStage(StageMap& map, int controllerKind, int stageNumber, int borderTimeMs, int32_t* recordSlot,
+               int lightMode) {
     map.tiles.clear();
     map.width = map.height = 0;
     map.columns = map.rows = 0;
@@ -168,7 +168,7 @@ void load(StageMap& map, int controllerKind, int stageNumber, int borderTimeMs, 
     map.fileByteCount = 0;
 }
 
-void unload(StageMap& map) {
+void unloadStage(StageMap& map) {
     destroyCat(map.cat);
     map.camera = {0, 0};
     releaseSceneryLayers(map.scenery);

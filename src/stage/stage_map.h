@@ -53,8 +53,8 @@ struct StageMap {
     std::vector<int32_t> bumpRows;
     std::vector<int32_t> bumpAges;
     std::vector<int32_t> bumpCoins;
-    int32_t wallImage;       // handed over by the play session, released by unload
-    int32_t backgroundImage; // handed over by the play session, released by unload
+    int32_t wallImage;       // handed over by the play session, released by unloadStage
+    int32_t backgroundImage; // handed over by the play session, released by unloadStage
     int32_t switchBlockImage;
     int32_t spikeImage;
     int32_t bumpBlockImage;
@@ -98,12 +98,12 @@ int32_t tileCodeOfByte(uint8_t byte, int controllerKind);
 // Loads stage stageNumber (200 and up read stage 0's file) into map. A missing or refused file gives
 // an empty map with the cat at (0, 0). Controller kind 0 is a preview and loads no assets;
 // lightMode leaves out the countdown fonts.
-void load(StageMap& map, int controllerKind, int stageNumber, int borderTimeMs, int32_t* recordSlot,
-          int lightMode);
-// Builds the grid, start cell, cat and camera from the bytes of a stage file (load's steps 5 to 9).
+void loadStage(StageMap& map, int controllerKind, int stageNumber, int borderTimeMs, int32_t* recordSlot,
+               int lightMode);
+// Builds the grid, start cell, cat and camera from the bytes of a stage file (loadStage's steps 5 to 9).
 void parseStageBytes(StageMap& map, const uint8_t* bytes, int64_t count);
 // Releases the map and everything it owns; the map is left empty.
-void unload(StageMap& map);
+void unloadStage(StageMap& map);
 
 // The cell at (row, col); every cell outside the map is Empty. Inline: the collision asks for it
 // many times a frame, and the solver runs millions of frames.

@@ -44,7 +44,7 @@ struct AppFixture : ::testing::Test {
         app->menu->group = set;
         app->menu->startRequested = 1;
         updateApp(*app);
-        ASSERT_EQ(app->state, Playing);
+        ASSERT_EQ(app->state, AppState::Playing);
     }
 };
 
@@ -64,7 +64,7 @@ TEST(RepeatRule, HeldDirectionFiresAtFrameZeroThenFifteenAndEveryFifth) {
 }
 
 TEST_F(AppFixture, StartsInTheMenuOnTheTitleIntroWithTheTitleMusic) {
-    EXPECT_EQ(app->state, Menu);
+    EXPECT_EQ(app->state, AppState::Menu);
     EXPECT_EQ(app->menu->page, TitleIntro);
     EXPECT_STREQ(currentMusic(), "tpabj\\05_velmor-wma.mp3");
     EXPECT_EQ(app->input->kind, KeyboardPad); // no remote here: four failed attempts
@@ -83,7 +83,7 @@ TEST_F(AppFixture, FrameWaitsSixteenMillisecondsAcrossTheClockWrap) {
 TEST_F(AppFixture, MenuFlagsDriveTheTransitions) {
     app->menu->quitRequested = 1;
     updateApp(*app);
-    EXPECT_EQ(app->state, Quitting);
+    EXPECT_EQ(app->state, AppState::Quitting);
     EXPECT_FALSE(runFrame(*app));
     EXPECT_TRUE(app->finished);
 }
@@ -101,14 +101,14 @@ TEST_F(AppFixture, TimeAttackStartNumberFollowsGroupAndCursor) {
         int group, cursor, stage;
     } cases[] = {{1, 3, 11}, {8, 34, 189}, {10, 7, 200}, {11, 5, 0}};
     for (const Case& c : cases) {
-        app->state = Menu;
+        app->state = AppState::Menu;
         app->menu->page = TimeAttackList;
         app->menu->group = c.group;
         app->menu->cursor = c.cursor;
         app->menu->startRequested = 1;
         app->menu->timeAttackRequested = 1;
         updateApp(*app);
-        ASSERT_EQ(app->state, Playing);
+        ASSERT_EQ(app->state, AppState::Playing);
         EXPECT_EQ(app->session->mode, TimeAttack);
         EXPECT_EQ(app->session->stageCursor, c.stage) << "group " << c.group << " cursor " << c.cursor;
         EXPECT_EQ(app->menu->timeAttackRequested, 0);
@@ -123,7 +123,7 @@ TEST_F(AppFixture, F12DuringPlayResetsToANewMenuOnceAndWritesNothing) {
     app->menu->cursor = 2;
     headlessSetKey(Scan::F12, true);
     runFrame(*app);
-    EXPECT_EQ(app->state, Menu);
+    EXPECT_EQ(app->state, AppState::Menu);
     EXPECT_EQ(app->session, nullptr);
     EXPECT_EQ(app->menu->page, TitleIntro);
     EXPECT_EQ(app->menu->cursor, 0);
@@ -164,7 +164,7 @@ TEST_F(AppFixture, F11SwitchesWindowModeOncePerPressAndStoresTheSave) {
     headlessSetKey(Scan::F11, true);
     frames(1);
     headlessSetKey(Scan::F11, false);
-    EXPECT_EQ(app->state, Playing); // the run goes on
+    EXPECT_EQ(app->state, AppState::Playing); // the run goes on
     EXPECT_GT(app->session->map->elapsedMs, elapsed);
     EXPECT_EQ(app->save.windowed, 0);
     EXPECT_EQ(storedWindowWord(), 0);
@@ -181,30 +181,30 @@ TEST_F(AppFixture, PauseResumesAloneAndAbandonsWithDecideAndCancel) {
     frames(61); // the pause button does nothing during the ready display
     headlessSetKey(Scan::Escape, true);
     runFrame(*app);
-    EXPECT_EQ(app->state, Paused);
+    EXPECT_EQ(app->state, AppState::Paused);
     frames(10); // held from the press that paused: neither resumes nor abandons
-    EXPECT_EQ(app->state, Paused);
+    EXPECT_EQ(app->state, AppState::Paused);
     headlessSetKey(Scan::Escape, false);
     frames(1);
     headlessSetKey(Scan::Escape, true);
     frames(1);
-    EXPECT_EQ(app->state, Playing);
+    EXPECT_EQ(app->state, AppState::Playing);
     frames(5); // held from the press that resumed: no new pause
-    EXPECT_EQ(app->state, Playing);
+    EXPECT_EQ(app->state, AppState::Playing);
     headlessSetKey(Scan::Escape, false);
     frames(1);
     headlessSetKey(Scan::Escape, true);
     frames(1);
-    ASSERT_EQ(app->state, Paused);
+    ASSERT_EQ(app->state, AppState::Paused);
     headlessSetKey(Scan::Escape, false);
     headlessSetKey(Scan::Z, true);
     headlessSetKey(Scan::X, true);
     frames(1);
-    EXPECT_EQ(app->state, Paused);
+    EXPECT_EQ(app->state, AppState::Paused);
     EXPECT_FALSE(saveFileExists());
     headlessSetKey(Scan::Escape, true);
     frames(1);
-    EXPECT_EQ(app->state, Menu);
+    EXPECT_EQ(app->state, AppState::Menu);
     EXPECT_EQ(app->session, nullptr);
     EXPECT_TRUE(saveFileExists());
 }
@@ -212,15 +212,15 @@ TEST_F(AppFixture, PauseResumesAloneAndAbandonsWithDecideAndCancel) {
 TEST_F(AppFixture, ClearingSetEightWithEnoughPointsGoesStraightToTheEnding) {
     startSetRun(8);
     app->session->points = 15;
-    app->state = Results;
+    app->state = AppState::Results;
     headlessSetKey(Scan::Z, true);
     int guard = 0;
     // Confirm is a fresh press of jump; keep tapping until the result screen lets go.
-    while (app->state == Results && guard++ < 2000) {
+    while (app->state == AppState::Results && guard++ < 2000) {
         headlessSetKey(Scan::Z, guard % 2 == 0);
         runFrame(*app);
     }
-    ASSERT_EQ(app->state, Ending);
+    ASSERT_EQ(app->state, AppState::Ending);
     ASSERT_NE(app->ending, nullptr);
     EXPECT_FALSE(app->ending->seenBefore);
     SaveData stored;
@@ -234,13 +234,13 @@ TEST_F(AppFixture, ResultsWithTooFewPointsReturnToTheMenuWithoutClearingTheSet) 
     app->session->points = 6;
     // Over the total border: no bonus lifts the 6 points to the 7 needed.
     app->session->timeTotal = app->session->borderTotal + 16;
-    app->state = Results;
+    app->state = AppState::Results;
     int guard = 0;
-    while (app->state == Results && guard++ < 2000) {
+    while (app->state == AppState::Results && guard++ < 2000) {
         headlessSetKey(Scan::Z, guard % 2 == 0);
         runFrame(*app);
     }
-    EXPECT_EQ(app->state, Menu);
+    EXPECT_EQ(app->state, AppState::Menu);
     EXPECT_EQ(app->save.setCleared[3], 0);
     EXPECT_TRUE(saveFileExists());
 }
@@ -248,17 +248,17 @@ TEST_F(AppFixture, ResultsWithTooFewPointsReturnToTheMenuWithoutClearingTheSet) 
 TEST_F(AppFixture, EndingStartedFromTheMenuIsNotStoredAndItsCloseResets) {
     app->menu->endingRequested = 1;
     updateApp(*app);
-    ASSERT_EQ(app->state, Ending);
+    ASSERT_EQ(app->state, AppState::Ending);
     EXPECT_EQ(app->save.endingSeen, 1);
     EXPECT_FALSE(saveFileExists());
     // A first viewing waits in its last scenes for a press, then a release and a new press.
     app->ending->scene = 16; // the timed scenes before are covered by the ending's own tests
     int n = 0;
-    while (app->state == Ending && n++ < 20000) {
+    while (app->state == AppState::Ending && n++ < 20000) {
         headlessSetKey(Scan::Z, n % 2 == 0);
         runFrame(*app);
     }
-    EXPECT_EQ(app->state, Menu);
+    EXPECT_EQ(app->state, AppState::Menu);
     EXPECT_EQ(app->ending, nullptr);
     EXPECT_EQ(app->menu->page, TitleIntro);
 }

@@ -430,10 +430,10 @@ TEST(AssetFiles, StageFilesBeyondAnyRealStageGiveTheEmptyMapAndItsRules) {
         int code = inChildWithin([&] {
             limitMemoryToCurrentPlus(size_t(1) << 30);
             StageMap map{};
-            load(map, KeyboardPad, 8, 10000, nullptr, 1);
+            loadStage(map, KeyboardPad, 8, 10000, nullptr, 1);
             bool empty = map.width == 0 && map.height == 0 && map.tiles.empty() && map.cat.x == 0 &&
                          map.cat.y == 0 && map.camera.x == 0 && map.camera.y == 0;
-            unload(map);
+            unloadStage(map);
             return empty ? ChildOk : 1;
         });
         EXPECT_EQ(code, ChildOk);

@@ -93,7 +93,7 @@ struct Game {
         app->menu->group = set;
         app->menu->startRequested = 1;
         updateApp(*app);
-        ASSERT_EQ(app->state, Playing);
+        ASSERT_EQ(app->state, AppState::Playing);
         for (int i = 0; i < 400 && app->session->map->readyPhase; ++i)
             frames(1);
         ASSERT_FALSE(app->session->map->readyPhase);
@@ -137,7 +137,7 @@ TEST(ArchiveFaults, MissingWrongKeyCutShortOrGarbageArchiveLeavesAPlayableGameWi
         std::vector<uint8_t> bytes;
         EXPECT_FALSE(readAsset("tpabj\\block.png", bytes));
         game.frames(150); // the title fades in and takes input
-        EXPECT_EQ(game.app->state, Menu);
+        EXPECT_EQ(game.app->state, AppState::Menu);
         EXPECT_EQ(game.app->menu->page, Title);
         game.startSetRun(1);
         // No stage file either: an empty map, and the cat falls and comes back without end.
@@ -145,9 +145,9 @@ TEST(ArchiveFaults, MissingWrongKeyCutShortOrGarbageArchiveLeavesAPlayableGameWi
         headlessSetKey(Scan::Right, true);
         game.frames(300);
         headlessSetKey(Scan::Right, false);
-        EXPECT_EQ(game.app->state, Playing);
+        EXPECT_EQ(game.app->state, AppState::Playing);
         game.tapKey(Scan::F12);
-        EXPECT_EQ(game.app->state, Menu);
+        EXPECT_EQ(game.app->state, AppState::Menu);
     }
 }
 
@@ -228,7 +228,7 @@ TEST(DeviceFaults, JoypadPulledOutDuringPlayAndPluggedBackDrivesTheCatAgain) {
     int x1 = game.map().cat.x;
     game.frames(20);
     EXPECT_EQ(game.map().cat.x, x1);
-    EXPECT_EQ(game.app->state, Playing);
+    EXPECT_EQ(game.app->state, AppState::Playing);
 
     pad = plugIn();
     ASSERT_GE(pad, 0) << SDL_GetError();
@@ -265,11 +265,11 @@ TEST(DeviceFaults, RemoteVanishingInTheMiddleOfItsReportsReleasesEverythingAndAR
     EXPECT_EQ(remoteButtons(*game.app->input), 0);
     EXPECT_EQ(game.map().cat.speedX, 0) << "nothing is held any more";
     EXPECT_EQ(game.app->input->kind, Remote) << "the kind stays until a reset";
-    EXPECT_EQ(game.app->state, Playing);
+    EXPECT_EQ(game.app->state, AppState::Playing);
 
     // F12 on the keyboard resets: no remote now, so the keyboard takes over.
     game.tapKey(Scan::F12);
-    EXPECT_EQ(game.app->state, Menu);
+    EXPECT_EQ(game.app->state, AppState::Menu);
     EXPECT_EQ(game.app->input->kind, KeyboardPad);
     game.frames(100);
     game.startSetRun(1);
@@ -338,7 +338,7 @@ TEST(StageFaults, StageFilesOfSeveralMegabytesLoadOrAreRefusedAndPlay) {
             SaveData save = defaultSave();
             PlaySession session{};
             StageMap map{};
-            load(map, kind, c.stage, 100000, nullptr, 0);
+            loadStage(map, kind, c.stage, 100000, nullptr, 0);
             EXPECT_EQ(map.width, c.width);
             EXPECT_EQ(map.height, c.height);
             EXPECT_EQ(map.tiles.size(), size_t(c.width) * size_t(c.height));
@@ -363,7 +363,7 @@ TEST(StageFaults, StageFilesOfSeveralMegabytesLoadOrAreRefusedAndPlay) {
                 stepPlaying(step);
                 if (frame % 10 == 0) {
                     clearScreen();
-                    draw(map, 0);
+                    drawStage(map, 0);
                     flipScreen();
                 }
             }
@@ -371,7 +371,7 @@ TEST(StageFaults, StageFilesOfSeveralMegabytesLoadOrAreRefusedAndPlay) {
             if (kind == Remote) {
                 EXPECT_EQ(map.angle, 270) << "a quarter turn, then upside down";
             }
-            unload(map);
+            unloadStage(map);
         }
     }
     shutdownLibrary();

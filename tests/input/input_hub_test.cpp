@@ -153,8 +153,8 @@ TEST_F(MenuInputFixture, UpWinsOverDownAndCancelOverDecide) {
     headlessSetKey(Scan::X, true);
     for (int i = 0; i < 40; ++i)
         runFrame(*app);
-    EXPECT_EQ(app->menu->cursor, 3); // cancel jumps to the last row
-    EXPECT_EQ(app->state, Menu);     // decide never acted while held
+    EXPECT_EQ(app->menu->cursor, 3);       // cancel jumps to the last row
+    EXPECT_EQ(app->state, AppState::Menu); // decide never acted while held
 }
 
 TEST_F(MenuInputFixture, ReplayToggleEdgeFiresOncePerPressOfF3) {

@@ -63,11 +63,11 @@ TEST_F(Navigation, CancelAndDecideTogetherOnlyCancel) {
     EXPECT_EQ(menu().cursor, 3); // cancel on the title selects "終了"
     headlessSetKey(Scan::X, false);
     frames(3); // decide still held from the double press: not accepted
-    EXPECT_EQ(app->state, Menu);
+    EXPECT_EQ(app->state, AppState::Menu);
     headlessSetKey(Scan::Z, false);
     frames(1);
     tap({Scan::Return}, 1); // Enter decides as well
-    EXPECT_EQ(app->state, Quitting);
+    EXPECT_EQ(app->state, AppState::Quitting);
 }
 
 TEST_F(Navigation, NavigationWaitsOnIntroPagesButCountsOnHowToPlayIntro) {

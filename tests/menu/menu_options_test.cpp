@@ -210,7 +210,7 @@ TEST_F(OptionsPage, EndingAndSoundTestRowsActOnlyWhenEarned) {
     EXPECT_EQ(menu().endingRequested, 1);
     EXPECT_EQ(menu().saveRequested, 0); // the ending row does not leave the options
     updateApp(*app);
-    EXPECT_EQ(app->state, Ending);
+    EXPECT_EQ(app->state, AppState::Ending);
     EXPECT_EQ(save().endingSeen, 1);
 }
 
@@ -329,7 +329,7 @@ TEST_F(OptionsPage, TheBonusRowStartsTheDebugSetWithTheQuietTrack) {
     decideOn(2, 6);
     EXPECT_EQ(menu().startRequested, 1);
     updateApp(*app);
-    ASSERT_EQ(app->state, Playing);
+    ASSERT_EQ(app->state, AppState::Playing);
     EXPECT_EQ(app->session->mode, 0);
     EXPECT_EQ(app->session->requiredPoints, 7);
     EXPECT_STREQ(currentMusic(), "tpabj\\09_velmor-wma.mp3");

@@ -232,7 +232,7 @@ TEST_F(Selection, ASetRunStartsWithTheSetsPointsKindAndMusic) {
     enterPage(SetSelect, 2, 0);
     menuDecide(menu());
     updateApp(*app);
-    ASSERT_EQ(app->state, Playing);
+    ASSERT_EQ(app->state, AppState::Playing);
     ASSERT_NE(app->session, nullptr);
     EXPECT_EQ(app->session->mode, 2);
     EXPECT_EQ(app->session->requiredPoints, 7);
@@ -250,7 +250,7 @@ TEST_F(Selection, ATimeAttackOfSetNineStartsItsStageWithTheQuietTrack) {
     enterPage(TimeAttackList, 9, 3);
     menuDecide(menu());
     updateApp(*app);
-    ASSERT_EQ(app->state, Playing);
+    ASSERT_EQ(app->state, AppState::Playing);
     EXPECT_EQ(app->session->mode, TimeAttack);
     EXPECT_EQ(sessionStage(), 193);
     EXPECT_EQ(app->session->requiredPoints, 12);
@@ -265,7 +265,7 @@ TEST_F(Selection, ReturningFromASetRunShowsTheSelectionAtTheNextTick) {
     frames(20); // the set selection counts frames
     menuDecide(menu());
     updateApp(*app);
-    ASSERT_EQ(app->state, Playing);
+    ASSERT_EQ(app->state, AppState::Playing);
     playMusic("tpabj\\game2.mp3");
     save().setCleared[1] = 1;
     returnFromPlay(menu(), false);

@@ -117,10 +117,10 @@ void MenuApp::tap(std::initializer_list<int> keys, int holdFrames) {
 
 bool MenuApp::runUntilPage(uint32_t page, int limit) {
     for (int i = 0; i < limit; ++i) {
-        if (app->state == Menu && app->menu->page == page) return true;
+        if (app->state == AppState::Menu && app->menu->page == page) return true;
         runFrame(*app);
     }
-    return app->state == Menu && app->menu->page == page;
+    return app->state == AppState::Menu && app->menu->page == page;
 }
 
 void MenuApp::enterPage(uint32_t page, int group, int cursor) {

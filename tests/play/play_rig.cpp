@@ -19,7 +19,7 @@ PlayRig::PlayRig(const std::string& text, ControllerKind kind) : map{}, step{} {
 }
 
 PlayRig::~PlayRig() {
-    unload(map);
+    unloadStage(map);
 }
 
 void PlayRig::settle() {

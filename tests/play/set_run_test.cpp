@@ -48,7 +48,7 @@ struct SetRunFixture : ::testing::Test {
         app->menu->group = set;
         app->menu->startRequested = 1;
         updateApp(*app);
-        ASSERT_EQ(app->state, Playing);
+        ASSERT_EQ(app->state, AppState::Playing);
         ASSERT_NE(app->session, nullptr);
     }
 };
@@ -60,13 +60,13 @@ TEST_F(SetRunFixture, KeyboardPlaysSetOneFromItsFirstStageToTheResults) {
     headlessSetKey(Scan::Right, true);
     std::vector<int> stages;
     int frames = 0;
-    while (app->state == Playing && frames < 3000) {
+    while (app->state == AppState::Playing && frames < 3000) {
         const int stage = app->session->map->stageNumber;
         if (stages.empty() || stages.back() != stage) stages.push_back(stage);
         runFrame(*app);
         frames += 1;
     }
-    ASSERT_EQ(app->state, Results);
+    ASSERT_EQ(app->state, AppState::Results);
     EXPECT_EQ(stages, (std::vector<int>{8, 9, 10, 11, 12, 13, 14}));
     const PlaySession& session = *app->session;
     EXPECT_EQ(session.points, 7);
@@ -85,11 +85,11 @@ TEST_F(SetRunFixture, KeyboardPlaysSetOneFromItsFirstStageToTheResults) {
     // Fresh presses of jump skip the count-up and leave the result screen, which fades for 100 frames;
     // the set is cleared with 7 of 5 points.
     headlessSetKey(Scan::Right, false);
-    for (int frame = 0; frame < 200 && app->state == Results; ++frame) {
+    for (int frame = 0; frame < 200 && app->state == AppState::Results; ++frame) {
         headlessSetKey(Scan::Z, frame % 2 == 1);
         runFrame(*app);
     }
-    EXPECT_EQ(app->state, Menu);
+    EXPECT_EQ(app->state, AppState::Menu);
     EXPECT_EQ(app->session, nullptr);
     EXPECT_EQ(app->save.setCleared[1], 1);
     SaveData stored;
@@ -109,7 +109,7 @@ TEST_F(SetRunFixture, PauseInTheFrameThatEndsTheRunLeavesTheResultsScreenToFollo
     map.phaseCounter = 100;
     headlessSetKey(Scan::Escape, true);
     runFrame(*app);
-    EXPECT_EQ(app->state, Results);
+    EXPECT_EQ(app->state, AppState::Results);
 }
 
 TEST_F(SetRunFixture, PauseDuringTheReadyDisplayDoesNothing) {
@@ -117,9 +117,9 @@ TEST_F(SetRunFixture, PauseDuringTheReadyDisplayDoesNothing) {
     headlessSetKey(Scan::Escape, true);
     for (int frame = 0; frame < 61; ++frame) {
         runFrame(*app);
-        ASSERT_EQ(app->state, Playing) << frame;
+        ASSERT_EQ(app->state, AppState::Playing) << frame;
     }
     // Still held as the stage starts: that press now pauses.
     runFrame(*app);
-    EXPECT_EQ(app->state, Paused);
+    EXPECT_EQ(app->state, AppState::Paused);
 }

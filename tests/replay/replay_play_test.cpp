@@ -182,7 +182,7 @@ struct AppFixture : ::testing::Test {
         app->menu->startRequested = 1;
         app->menu->timeAttackRequested = 1;
         updateApp(*app);
-        ASSERT_EQ(app->state, Playing);
+        ASSERT_EQ(app->state, AppState::Playing);
         ASSERT_EQ(app->session->mode, TimeAttackReplay);
     }
     // Runs the ready display out; the next frame is the first the replay drives.
@@ -214,7 +214,7 @@ TEST_F(AppFixture, RemoteReplayDrivesAKeyboardPlayersGameAndTheLivePauseStopsIt)
     EXPECT_EQ(app->input->kind, KeyboardPad) << "the ready display reads the live controller";
     const int startX = app->session->map->cat.x;
     frames(3);
-    EXPECT_EQ(app->state, Playing);
+    EXPECT_EQ(app->state, AppState::Playing);
     EXPECT_EQ(app->input->kind, Remote);
     EXPECT_EQ(app->input->stashedKind, KeyboardPad);
     EXPECT_EQ(app->buttons->right, 1);
@@ -224,7 +224,7 @@ TEST_F(AppFixture, RemoteReplayDrivesAKeyboardPlayersGameAndTheLivePauseStopsIt)
 
     headlessSetKey(Scan::Escape, true);
     frames(1);
-    ASSERT_EQ(app->state, Paused);
+    ASSERT_EQ(app->state, AppState::Paused);
     EXPECT_EQ(app->input->kind, KeyboardPad) << "the pause screen runs on the live controller";
     EXPECT_EQ(app->input->stashedKind, Remote);
     const int cursor = app->session->replay->cursor;
@@ -235,7 +235,7 @@ TEST_F(AppFixture, RemoteReplayDrivesAKeyboardPlayersGameAndTheLivePauseStopsIt)
     EXPECT_EQ(app->session->replay->cursor, cursor) << "no replay frames while paused";
     headlessSetKey(Scan::Escape, true);
     frames(1);
-    ASSERT_EQ(app->state, Playing);
+    ASSERT_EQ(app->state, AppState::Playing);
     EXPECT_EQ(app->input->kind, Remote);
     EXPECT_EQ(app->session->map->cat.x, pausedX);
     frames(1);
@@ -243,9 +243,9 @@ TEST_F(AppFixture, RemoteReplayDrivesAKeyboardPlayersGameAndTheLivePauseStopsIt)
 
     // The jewel is reached; the result screen gives the live controller back.
     headlessSetKey(Scan::Escape, false);
-    for (int i = 0; i < 400 && app->state != Results; ++i)
+    for (int i = 0; i < 400 && app->state != AppState::Results; ++i)
         runFrame(*app);
-    ASSERT_EQ(app->state, Results);
+    ASSERT_EQ(app->state, AppState::Results);
     frames(1);
     EXPECT_EQ(app->input->kind, KeyboardPad);
     EXPECT_EQ(app->input->stashedKind, NoController);
@@ -265,14 +265,14 @@ TEST_F(AppFixture, ReplayWithoutItsFilePlaysNoInputButCanBePausedAndLeft) {
     EXPECT_EQ(app->input->kind, KeyboardPad);
     headlessSetKey(Scan::Escape, true);
     frames(1);
-    ASSERT_EQ(app->state, Paused);
+    ASSERT_EQ(app->state, AppState::Paused);
     // Decide and cancel held, a fresh press of pause leaves.
     headlessSetKey(Scan::Escape, false);
     headlessSetKey(Scan::X, true);
     frames(1);
     headlessSetKey(Scan::Escape, true);
     frames(1);
-    EXPECT_EQ(app->state, Menu);
+    EXPECT_EQ(app->state, AppState::Menu);
     EXPECT_EQ(app->session, nullptr);
     EXPECT_EQ(app->input->stashedKind, NoController);
 }
@@ -310,7 +310,7 @@ TEST_F(AppFixture, DamagedReplayFilesPlayWithoutHarm) {
         app->session = nullptr;
         app->input->kind = KeyboardPad;
         app->input->stashedKind = NoController;
-        app->state = Menu;
+        app->state = AppState::Menu;
     }
 
     // The odd log plays its 3750 frames at most and then lets go.

@@ -120,7 +120,7 @@ TEST_F(HudFixture, PauseFreezesTheScreenAtHalfMusicVolumeAndResumeEmptiesIt) {
     setMusicVolume(255);
     clearScreen();
     drawBox(0, 0, 640, 480, 0xc0c0c0, true);
-    pause(*s);
+    pauseSession(*s);
     EXPECT_EQ(musicVolume(), 127);
     EXPECT_TRUE(soundPlaying(s->decideSound));
 
@@ -133,7 +133,7 @@ TEST_F(HudFixture, PauseFreezesTheScreenAtHalfMusicVolumeAndResumeEmptiesIt) {
     EXPECT_EQ(defaultFontSize(), 16);
 
     stopSound(s->decideSound);
-    resume(*s);
+    resumeSession(*s);
     EXPECT_EQ(musicVolume(), 255);
     EXPECT_TRUE(soundPlaying(s->decideSound));
     EXPECT_NE(s->pauseShot, 0);

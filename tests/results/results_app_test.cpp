@@ -52,7 +52,7 @@ struct AppFixture : ::testing::Test {
         app->menu->startRequested = 1;
         app->menu->timeAttackRequested = timeAttack;
         updateApp(*app);
-        ASSERT_EQ(app->state, Playing);
+        ASSERT_EQ(app->state, AppState::Playing);
     }
     // Taps the key every other frame until the state changes; returns the frames run.
     int tapUntilNot(AppState state, int scanCode, int limit) {
@@ -80,10 +80,10 @@ TEST_F(AppFixture, SetRunResultsClearTheSetRaiseTheBestAndGoBackToTheSetSelectio
     PlaySession& s = *app->session;
     s.points = 8;
     s.timeTotal = s.borderTotal; // exactly the border: the bonus
-    app->state = Results;
-    const int n = tapUntilNot(Results, Scan::Z, 1000);
+    app->state = AppState::Results;
+    const int n = tapUntilNot(AppState::Results, Scan::Z, 1000);
     EXPECT_GT(n, 120) << "band, a press, a release, a press, and the fade of 100 frames";
-    ASSERT_EQ(app->state, Menu);
+    ASSERT_EQ(app->state, AppState::Menu);
     EXPECT_EQ(app->session, nullptr);
     EXPECT_EQ(app->menu->page, SetSelectIntro);
     EXPECT_EQ(app->save.setCleared[2], 1);
@@ -97,14 +97,14 @@ TEST_F(AppFixture, TimeAttackRestartsOnDecideAndTheNextResultScreenWaitsForAFres
     app->save.stageCleared[8] = app->save.stageCleared[9] = 1;
     start(TimeAttackList, 1, 0, true);
     headlessSetKey(Scan::Right, true);
-    ASSERT_GT(framesUntil(Results, 400), 0);
+    ASSERT_GT(framesUntil(AppState::Results, 400), 0);
     EXPECT_EQ(app->save.stageRecord[8], app->session->map->elapsedMs);
     frames(3);
 
     // Decide plays the next cleared stage and writes the save.
     headlessSetKey(Scan::Z, true);
     frames(1);
-    ASSERT_EQ(app->state, Playing);
+    ASSERT_EQ(app->state, AppState::Playing);
     EXPECT_EQ(app->session->map->stageNumber, 9);
     EXPECT_EQ(app->session->resultCounter, 0);
     EXPECT_EQ(storedSave().stageRecord[8], app->save.stageRecord[8]);
@@ -112,9 +112,9 @@ TEST_F(AppFixture, TimeAttackRestartsOnDecideAndTheNextResultScreenWaitsForAFres
 
     // Cancel held through the whole stage: the result screen does not take it as a press.
     headlessSetKey(Scan::X, true);
-    ASSERT_GT(framesUntil(Results, 400), 0);
+    ASSERT_GT(framesUntil(AppState::Results, 400), 0);
     frames(60);
-    EXPECT_EQ(app->state, Results);
+    EXPECT_EQ(app->state, AppState::Results);
     EXPECT_EQ(app->session->resultCounter, 510);
     headlessSetKey(Scan::X, false);
     frames(1);
@@ -122,7 +122,7 @@ TEST_F(AppFixture, TimeAttackRestartsOnDecideAndTheNextResultScreenWaitsForAFres
     frames(1);
     EXPECT_EQ(app->session->resultCounter, 700);
     headlessSetKey(Scan::X, false);
-    EXPECT_EQ(framesUntil(Menu, 200), 100);
+    EXPECT_EQ(framesUntil(AppState::Menu, 200), 100);
     EXPECT_EQ(app->menu->page, TimeAttackIntro);
     EXPECT_EQ(storedSave().stageRecord[9], app->save.stageRecord[9]);
 }
@@ -142,18 +142,18 @@ TEST_F(AppFixture, PauseHeldPausesOnceAndAbandonKeepsWhatTheRunStored) {
     headlessSetKey(Scan::X, true);
     headlessSetKey(Scan::Escape, true);
     frames(1);
-    ASSERT_EQ(app->state, Paused);
+    ASSERT_EQ(app->state, AppState::Paused);
     EXPECT_EQ(musicVolume(), 127);
     const int elapsed = app->session->map->elapsedMs;
     frames(30); // all still held: neither resumed nor abandoned
-    EXPECT_EQ(app->state, Paused);
+    EXPECT_EQ(app->state, AppState::Paused);
     EXPECT_EQ(app->session->map->elapsedMs, elapsed);
 
     headlessSetKey(Scan::Escape, false);
     frames(1);
     headlessSetKey(Scan::Escape, true);
     frames(1);
-    EXPECT_EQ(app->state, Menu);
+    EXPECT_EQ(app->state, AppState::Menu);
     EXPECT_EQ(app->session, nullptr);
     EXPECT_EQ(app->menu->page, SetSelectIntro);
     const SaveData stored = storedSave();
@@ -171,7 +171,7 @@ TEST_F(AppFixture, PauseDuringTheGoalDisplayResumesItWhereItStopped) {
     frames(10);
     headlessSetKey(Scan::Escape, true);
     frames(1);
-    ASSERT_EQ(app->state, Paused);
+    ASSERT_EQ(app->state, AppState::Paused);
     const int counter = app->session->map->phaseCounter;
     frames(50);
     EXPECT_EQ(app->session->map->phaseCounter, counter);
@@ -179,9 +179,9 @@ TEST_F(AppFixture, PauseDuringTheGoalDisplayResumesItWhereItStopped) {
     frames(1);
     headlessSetKey(Scan::Escape, true);
     frames(1);
-    ASSERT_EQ(app->state, Playing);
+    ASSERT_EQ(app->state, AppState::Playing);
     EXPECT_EQ(musicVolume(), 255);
     frames(1);
     EXPECT_EQ(app->session->map->phaseCounter, counter + 1);
-    EXPECT_EQ(app->state, Playing) << "the held pause does not pause again";
+    EXPECT_EQ(app->state, AppState::Playing) << "the held pause does not pause again";
 }

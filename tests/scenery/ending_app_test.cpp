@@ -28,7 +28,7 @@ struct EndingApp : ::testing::Test {
     void startFromMenu() {
         app->menu->endingRequested = 1;
         updateApp(*app);
-        ASSERT_EQ(app->state, Ending);
+        ASSERT_EQ(app->state, AppState::Ending);
         ASSERT_NE(app->ending, nullptr);
     }
 };
@@ -46,13 +46,13 @@ TEST_F(EndingApp, RepeatViewerPressesOnceAndIsBackOnTheTitleAfterThreeHundredFra
     EXPECT_EQ(app->ending->endCounter, 1);
     for (int i = 2; i <= 150; ++i)
         frameWithJump(false);
-    EXPECT_EQ(app->state, Ending);
+    EXPECT_EQ(app->state, AppState::Ending);
     EXPECT_LT(musicVolume(), 200); // the music fades with the screen
     for (int i = 151; i < 300; ++i)
         frameWithJump(false);
-    ASSERT_EQ(app->state, Ending);
+    ASSERT_EQ(app->state, AppState::Ending);
     frameWithJump(false); // endCounter reaches 300: the reset runs in this same update
-    EXPECT_EQ(app->state, Menu);
+    EXPECT_EQ(app->state, AppState::Menu);
     EXPECT_EQ(app->ending, nullptr);
     EXPECT_EQ(app->menu->page, TitleIntro);
     EXPECT_STREQ(currentMusic(), TitleMusic);
@@ -81,10 +81,10 @@ TEST_F(EndingApp, FirstViewingWaitsForTheMessageAndASecondPress) {
     frameWithJump(false);
     int frames = 0;
     frameWithJump(true);
-    while (app->state == Ending && frames++ < 1000)
+    while (app->state == AppState::Ending && frames++ < 1000)
         frameWithJump(false);
     EXPECT_EQ(frames, 299);
-    EXPECT_EQ(app->state, Menu);
+    EXPECT_EQ(app->state, AppState::Menu);
     EXPECT_EQ(musicVolume(), 255);
 }
 
@@ -96,7 +96,7 @@ TEST_F(EndingApp, ResetDuringTheEndingDropsItForANewTitle) {
         frameWithJump(false);
     headlessSetKey(Scan::F12, true);
     runFrame(*app);
-    EXPECT_EQ(app->state, Menu);
+    EXPECT_EQ(app->state, AppState::Menu);
     EXPECT_EQ(app->ending, nullptr);
     EXPECT_STREQ(currentMusic(), TitleMusic);
     EXPECT_EQ(musicVolume(), 255);

@@ -373,7 +373,7 @@ TEST_F(LibraryFixture, SetNineStagesGetTheSceneryAndAStageOverItsBorderEndsTheRu
     s->map->elapsedMs = s->map->borderTimeMs + 5001;
     bool over = false;
     for (int frame = 0; frame < 200 && !over; ++frame) {
-        tick(*s->map);
+        tickStage(*s->map);
         over = endOfFrame(*s);
     }
     EXPECT_TRUE(over);

@@ -100,7 +100,7 @@ struct MixerOutput : ::testing::Test {
         headlessSetKey(scanCode, false);
         frame();
     }
-    bool onPage(MenuPage page) { return app->state == Menu && app->menu->page == page; }
+    bool onPage(MenuPage page) { return app->state == AppState::Menu && app->menu->page == page; }
     bool waitForPage(MenuPage page) {
         return framesUntil([&] { return onPage(page); }, 300);
     }
@@ -123,10 +123,11 @@ struct MixerOutput : ::testing::Test {
             press(Scan::Right);
         if (app->menu->group != set) return false;
         press(Scan::Z);
-        return app->state == Playing;
+        return app->state == AppState::Playing;
     }
     bool passReadyDisplay() {
-        return framesUntil([&] { return app->state != Playing || !app->session->map->readyPhase; }, 100);
+        return framesUntil([&] { return app->state != AppState::Playing || !app->session->map->readyPhase; },
+                           100);
     }
 
     // Plays the stage now loaded with its stored keyboard proof, then its end display. endedAtMs
@@ -141,7 +142,7 @@ struct MixerOutput : ::testing::Test {
         const std::string path = sourceDir() + "/assets/solutions/" + proofFileName(stage, KeyboardPad);
         if (!readProofFile(path, proof, why)) return false;
         for (uint16_t input : proof.frames) {
-            if (app->state != Playing || app->session->map->ended) break;
+            if (app->state != AppState::Playing || app->session->map->ended) break;
             headlessSetKey(Scan::Right, input & InRight);
             headlessSetKey(Scan::Left, input & InLeft);
             headlessSetKey(Scan::Z, input & InJump);
@@ -149,38 +150,38 @@ struct MixerOutput : ::testing::Test {
             frame();
         }
         headlessReleaseAllKeys();
-        if (app->state != Playing || !app->session->map->ended) {
+        if (app->state != AppState::Playing || !app->session->map->ended) {
             why = "the proof of stage " + std::to_string(stage) + " does not reach its goal";
             return false;
         }
         endedAtMs = nowMs;
-        return framesUntil([&] { return app->state != Playing || !app->session->map->ended; }, 200);
+        return framesUntil([&] { return app->state != AppState::Playing || !app->session->map->ended; }, 200);
     }
     // Plays every stage of the run; lastEndMs is when the last stage's goal was reached.
     bool playRun(int64_t& lastEndMs, std::string& why) {
-        for (int stages = 0; app->state == Playing && stages < 40; ++stages)
+        for (int stages = 0; app->state == AppState::Playing && stages < 40; ++stages)
             if (!playStage(lastEndMs, why)) return false;
-        if (app->state != Results) why = "the run does not reach the result screen";
-        return app->state == Results;
+        if (app->state != AppState::Results) why = "the run does not reach the result screen";
+        return app->state == AppState::Results;
     }
     // Fresh presses of jump until the result screen is left.
     bool leaveResults() {
-        for (int i = 0; i < 3000 && app->state == Results; ++i) {
+        for (int i = 0; i < 3000 && app->state == AppState::Results; ++i) {
             headlessSetKey(Scan::Z, i % 2 == 1);
             frame();
         }
         headlessReleaseAllKeys();
         frame();
-        return app->state != Results;
+        return app->state != AppState::Results;
     }
     // Pause again with decide and cancel held: back to the menu.
     bool giveUp() {
-        if (app->state != Paused) return false;
+        if (app->state != AppState::Paused) return false;
         headlessSetKey(Scan::Z, true);
         headlessSetKey(Scan::X, true);
         press(Scan::Escape);
         headlessReleaseAllKeys();
-        return app->state == Menu;
+        return app->state == AppState::Menu;
     }
 };
 
@@ -237,7 +238,7 @@ TEST_F(MixerOutput, LeavingAPausedRunBringsTheTitleBackAtFullVolume) {
     ASSERT_TRUE(passReadyDisplay());
     framesUntilMs(firstRun + PauseAfterMs);
     press(Scan::Escape);
-    ASSERT_EQ(app->state, Paused);
+    ASSERT_EQ(app->state, AppState::Paused);
     framesUntilMs(firstRun + HeardToMs);
     ASSERT_TRUE(giveUp());
     ASSERT_TRUE(onPage(SetSelectIntro));
@@ -246,9 +247,9 @@ TEST_F(MixerOutput, LeavingAPausedRunBringsTheTitleBackAtFullVolume) {
     ASSERT_TRUE(startSetRun(1));
     const int64_t secondRun = nowMs;
     framesUntilMs(secondRun + HeardToMs);
-    ASSERT_EQ(app->state, Playing);
+    ASSERT_EQ(app->state, AppState::Playing);
     press(Scan::Escape);
-    ASSERT_EQ(app->state, Paused);
+    ASSERT_EQ(app->state, AppState::Paused);
     framesUntilMs(nowMs + 500);
     press(Scan::F12);
     ASSERT_TRUE(onPage(TitleIntro));
@@ -273,7 +274,7 @@ TEST_F(MixerOutput, TheEndingAfterTheLastSetsRunIsHeard) {
     std::string why;
     ASSERT_TRUE(playRun(lastEnd, why)) << why;
     ASSERT_TRUE(leaveResults());
-    ASSERT_EQ(app->state, Ending);
+    ASSERT_EQ(app->state, AppState::Ending);
     const double ending = ratioToTitle(levelOfTrackFrom(nowMs));
     std::printf("the ending's music: %.3f of the title\n", ending);
     EXPECT_GT(ending, 0.5);

@@ -32,7 +32,7 @@ struct DrawFixture : ::testing::Test {
         ASSERT_TRUE(startLibrary());
     }
     void TearDown() override {
-        unload(map);
+        unloadStage(map);
         shutdownLibrary();
         closeArchive();
     }
@@ -40,7 +40,7 @@ struct DrawFixture : ::testing::Test {
     // Draws the map as one frame and reads the back buffer.
     void frame(int switchWindow = 0) {
         clearScreen();
-        draw(map, switchWindow);
+        drawStage(map, switchWindow);
         ASSERT_TRUE(readScreen(screen.data()));
     }
     Rgb at(int x, int y) const {
@@ -97,7 +97,7 @@ TEST_F(DrawFixture, CellsFollowTheCameraIncludingNegativeValues) {
         EXPECT_TRUE(is(left - 2, top + 16, BlackRgb));
         EXPECT_TRUE(is(left + 33, top + 16, BlackRgb));
         EXPECT_TRUE(is(left + 16, top + 33, BlackRgb));
-        unload(map);
+        unloadStage(map);
     }
 }
 
@@ -131,14 +131,14 @@ TEST_F(DrawFixture, BackgroundTurnsWithTheMapAndCoversTheScreenAtQuarterTurns) {
         // The quarter-turned picture is scaled by 1.333, so even the screen's corners are covered.
         EXPECT_FALSE(is(2, 477, BlackRgb));
         EXPECT_FALSE(is(637, 477, BlackRgb));
-        unload(map);
+        unloadStage(map);
     }
 }
 
 TEST_F(DrawFixture, SwitchBlocksFadeWithTheWindow) {
     writeTextFile("tpabj/stage8.stg", stageText({"          ", "  J       ", "          "}));
     writeSolidPng("tpabj/block.png", 32, 32, Green);
-    load(map, 1, 8, 10000, nullptr, 1);
+    loadStage(map, 1, 8, 10000, nullptr, 1);
     ASSERT_NE(map.switchBlockImage, 0);
     map.readyPhase = false;
     map.cat.x = -1000;
@@ -153,7 +153,7 @@ TEST_F(DrawFixture, SwitchBlocksFadeWithTheWindow) {
 
 TEST_F(DrawFixture, RemainingTimeColoursAndThePulse) {
     writeTextFile("tpabj/stage8.stg", stageText({" "}));
-    load(map, 1, 8, 10000, nullptr, 0);
+    loadStage(map, 1, 8, 10000, nullptr, 0);
     ASSERT_NE(map.countdownFonts[1], 0);
     map.readyPhase = false;
     map.cat.x = -1000;
@@ -182,11 +182,11 @@ TEST_F(DrawFixture, RemainingTimeColoursAndThePulse) {
     map.elapsedMs = 10000 - 999;
     frame();
     EXPECT_LE(std::abs(heightOf(orange, 100, 0, 300, 70) - small), 2);
-    unload(map);
+    unloadStage(map);
 
     // Light mode: no countdown fonts, no pulse, the colour still ramps.
     writeTextFile("tpabj/stage8.stg", stageText({" "}));
-    load(map, 1, 8, 10000, nullptr, 1);
+    loadStage(map, 1, 8, 10000, nullptr, 1);
     EXPECT_EQ(map.countdownFonts[1], 0);
     map.readyPhase = false;
     map.cat.x = -1000;
@@ -237,7 +237,7 @@ TEST_F(DrawFixture, PreviewColoursEveryCell) {
 TEST_F(DrawFixture, HiddenSpikesShowOnlyNearTheCat) {
     writeTextFile("tpabj/stage8.stg", stageText({"          ", "          ", "     m    ", "          "}));
     writeSolidPng("tpabj/toge.png", 32, 32, Red);
-    load(map, 1, 8, 10000, nullptr, 1);
+    loadStage(map, 1, 8, 10000, nullptr, 1);
     ASSERT_NE(map.spikeImage, 0);
     map.readyPhase = false;
     const int x = 5 * 32 + 16, y = 2 * 32 + 16;
@@ -260,7 +260,7 @@ TEST_F(DrawFixture, BumpedBlockRisesAndItsCoinJumps) {
     writeSolidPng("tpabj/diziroblock1.png", 32, 32, Green);
     writeSolidPng("tpabj/diziroblock2.png", 32, 32, Blue);
     writeSolidPng("tpabj/coin.png", 108, 19, 0xFFFFFF00u);
-    load(map, 1, 8, 10000, nullptr, 1);
+    loadStage(map, 1, 8, 10000, nullptr, 1);
     map.readyPhase = false;
     map.cat.x = -1000;
     setTile(map, 5, 3, RevealedBlock);

@@ -24,10 +24,10 @@ struct LooseStage {
         for (char& ch : name)
             if (ch == '\\') ch = '/';
         writeTextFile(name, text);
-        load(map, kind, stage, 0, nullptr, 0);
+        loadStage(map, kind, stage, 0, nullptr, 0);
     }
     ~LooseStage() {
-        unload(map);
+        unloadStage(map);
         closeArchive();
     }
 };
@@ -130,7 +130,7 @@ TEST(StageLoader, MissingFileGivesAnEmptyMap) {
     TempWorkDir dir;
     closeArchive();
     StageMap map{};
-    load(map, 1, 42, 7000, nullptr, 0);
+    loadStage(map, 1, 42, 7000, nullptr, 0);
     EXPECT_EQ(map.width, 0);
     EXPECT_EQ(map.height, 0);
     EXPECT_EQ(map.startRow, 0);
@@ -144,7 +144,7 @@ TEST(StageLoader, MissingFileGivesAnEmptyMap) {
     EXPECT_FALSE(map.ended);
     EXPECT_EQ(tileAt(map, 0, 0), Empty);
     EXPECT_EQ(tileAt(map, -5, 3), Empty);
-    unload(map);
+    unloadStage(map);
     closeArchive();
 }
 

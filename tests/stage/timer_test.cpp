@@ -21,7 +21,7 @@ TEST(StageTimer, ReadyStopsTheClockAndGoRunsIt) {
     StageMap map;
     freshMap(map, 10000);
     for (int frame = 1; frame <= 61; ++frame) {
-        EXPECT_FALSE(tick(map)) << frame;
+        EXPECT_FALSE(tickStage(map)) << frame;
         EXPECT_FALSE(stepPhase(map));
         EXPECT_EQ(map.elapsedMs, 0);
     }
@@ -29,13 +29,13 @@ TEST(StageTimer, ReadyStopsTheClockAndGoRunsIt) {
     EXPECT_TRUE(map.goPhase);
     EXPECT_EQ(map.phaseCounter, 0);
     for (int frame = 1; frame <= 31; ++frame) {
-        EXPECT_TRUE(tick(map));
+        EXPECT_TRUE(tickStage(map));
         EXPECT_EQ(map.elapsedMs, 16 * frame);
         stepPhase(map);
     }
     EXPECT_FALSE(map.goPhase);
     EXPECT_EQ(map.phaseCounter, 0);
-    EXPECT_TRUE(tick(map));
+    EXPECT_TRUE(tickStage(map));
     EXPECT_EQ(map.frameCounter, 61 + 31 + 1);
 }
 
@@ -46,7 +46,7 @@ TEST(StageTimer, TimeOverOnTheTickThatBeginsPastFiveSecondsOver) {
     int startOfFailingTick = -1;
     for (int frame = 0; frame < 2000 && !map.failed; ++frame) {
         int before = map.elapsedMs;
-        bool running = tick(map);
+        bool running = tickStage(map);
         if (map.failed) {
             startOfFailingTick = before;
             EXPECT_FALSE(running);
@@ -71,7 +71,7 @@ TEST(StageTimer, SetNineTimeOverEndsTheRun) {
         freshMap(map, 1000, stage);
         map.readyPhase = false;
         map.elapsedMs = 6001;
-        tick(map);
+        tickStage(map);
         EXPECT_TRUE(map.failed) << stage;
         EXPECT_EQ(map.finalStage, stage >= 190 && stage <= 199) << stage;
     }
@@ -84,10 +84,10 @@ TEST(StageTimer, TimeAttackNeverFailsAndEndsAfterSixFrames) {
     map.recordSlot = &record;
     map.readyPhase = false;
     for (int i = 0; i < 1000; ++i)
-        EXPECT_TRUE(tick(map));
+        EXPECT_TRUE(tickStage(map));
     EXPECT_FALSE(map.failed);
     EXPECT_EQ(map.elapsedMs, 16000);
-    collect(map, Goal);
+    collectTile(map, Goal);
     int calls = 1;
     while (!stepPhase(map))
         ++calls;
@@ -98,21 +98,21 @@ TEST(StageTimer, GoalDuringGoKeepsTheGoBannerToTheEnd) {
     StageMap map;
     freshMap(map, 10000);
     for (int i = 0; i < 61; ++i) {
-        tick(map);
+        tickStage(map);
         stepPhase(map);
     }
     ASSERT_TRUE(map.goPhase);
     for (int i = 0; i < 10; ++i) {
-        tick(map);
+        tickStage(map);
         stepPhase(map);
     }
     EXPECT_EQ(map.phaseCounter, 10);
-    collect(map, Goal);
+    collectTile(map, Goal);
     int calls = 0;
     bool finished = false;
     while (!finished) {
         EXPECT_TRUE(map.goPhase);
-        EXPECT_FALSE(tick(map)); // the clock stops at the goal
+        EXPECT_FALSE(tickStage(map)); // the clock stops at the goal
         finished = stepPhase(map);
         ++calls;
     }
@@ -128,16 +128,16 @@ TEST(StageTimer, BumpEffectsAgeAndLeaveAfterTwentyFrames) {
     map.bumpRows = {0, 0, 0};
     map.bumpAges = {20, 5, 0};
     map.bumpCoins = {0, 1, 2};
-    tick(map);
+    tickStage(map);
     // The first entry reached 21 and left; the ones after it still aged.
     EXPECT_EQ(map.bumpCols, (std::vector<int32_t>{2, 3}));
     EXPECT_EQ(map.bumpAges, (std::vector<int32_t>{6, 1}));
     EXPECT_EQ(map.bumpCoins, (std::vector<int32_t>{1, 2}));
     for (int i = 0; i < 15; ++i)
-        tick(map);
+        tickStage(map);
     EXPECT_EQ(map.bumpAges, (std::vector<int32_t>{16}));
     for (int i = 0; i < 5; ++i)
-        tick(map);
+        tickStage(map);
     EXPECT_TRUE(map.bumpAges.empty());
     EXPECT_TRUE(map.bumpRows.empty());
 }
@@ -146,9 +146,9 @@ TEST(StageTimer, FrameCounterWrapsPastOneHundredThousand) {
     StageMap map;
     freshMap(map, 10000);
     map.frameCounter = 100000;
-    tick(map);
+    tickStage(map);
     EXPECT_EQ(map.frameCounter, 0);
     map.frameCounter = 99999;
-    tick(map);
+    tickStage(map);
     EXPECT_EQ(map.frameCounter, 100000);
 }

@@ -99,7 +99,7 @@ bool isInput(ScriptOp op) {
 }
 
 void printDump(const GameApp& app, long frame) {
-    const TitleMenu* menu = app.state == Menu ? app.menu : nullptr;
+    const TitleMenu* menu = app.state == AppState::Menu ? app.menu : nullptr;
     const PlaySession* session = app.session;
     const StageMap* map = session ? session->map : nullptr;
     std::printf(

@@ -241,7 +241,7 @@ int atlasCommand(const std::string& outPath, int set, const std::string& stagesD
     int routes = 0;
     for (Panel* p : panels) {
         routes += int(p->routes.size());
-        unload(p->grid);
+        unloadStage(p->grid);
         delete p;
     }
     if (!saved) {

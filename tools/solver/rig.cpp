@@ -37,7 +37,7 @@ void setUpRig(Rig& rig, const std::vector<uint8_t>& bytes, ControllerKind kind, 
 }
 
 void releaseRig(Rig& rig) {
-    unload(rig.map);
+    unloadStage(rig.map);
 }
 
 int turnBetween(int angle, bool flipped, const StageMap& map) {
