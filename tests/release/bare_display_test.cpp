@@ -113,20 +113,24 @@ wait
     // The window's size and place as the X server has it, once the game's window exists.
     const std::string geometry = R"(DISPLAY=:$(cat display.txt) sh -c 'for i in $(seq 600); do
   g=$(xwininfo -root -tree | grep "(\"korin\"" | grep -o "[0-9]*x[0-9]*+[0-9-]*+[0-9-]*" | head -n 1)
-  [ -n "$g" ] && [ "$g" != "$WAS" ] && { echo "$g"; exit; }; sleep 0.1; done; echo none')";
-    const std::string f11 =
-        "DISPLAY=:$(cat display.txt) xdotool mousemove 640 512 sleep 0.3 keydown F11 sleep 0.2 "
-        "keyup F11";
+  [ -n "$g" ] && { echo "$g"; exit; }; sleep 0.1; done; echo none')";
+    // F11, then the window's new size and place. The key is held for a while and pressed again
+    // only while the window has not changed: a busy machine (a sanitizer build among many tests)
+    // can take longer than a short press to draw a frame, and a second switch must never be
+    // taken for a missed first one.
+    const std::string f11 = R"(DISPLAY=:$(cat display.txt) sh -c 'for press in $(seq 10); do
+  xdotool mousemove 640 512 sleep 0.3 keydown F11 sleep 0.5 keyup F11
+  for i in $(seq 100); do
+    g=$(xwininfo -root -tree | grep "(\"korin\"" | grep -o "[0-9]*x[0-9]*+[0-9-]*+[0-9-]*" | head -n 1)
+    [ -n "$g" ] && [ "$g" != "$WAS" ] && { echo "$g"; exit; }; sleep 0.1; done
+done; echo none')";
 
     ASSERT_EQ(runCommand("GAME=" + shellQuoted(buildDir() + "/korin") + " sh start.sh").status, 0);
     std::string why;
     std::string full = sh(geometry);
     bool whole = pictureLetterboxed("fb/Xvfb_screen0", why);
-    sh(f11);
-    std::string windowed = sh("WAS=" + shellQuoted(full.substr(0, full.find('\n'))) + " " + geometry);
-    sh(f11);
-    std::string fullAgain =
-        sh("WAS=" + shellQuoted(windowed.substr(0, windowed.find('\n'))) + " " + geometry);
+    std::string windowed = sh("WAS=" + shellQuoted(full.substr(0, full.find('\n'))) + " " + f11);
+    std::string fullAgain = sh("WAS=" + shellQuoted(windowed.substr(0, windowed.find('\n'))) + " " + f11);
     std::string whyAgain;
     bool wholeAgain = pictureLetterboxed("fb/Xvfb_screen0", whyAgain);
     sh("sh stop.sh");
