@@ -17,7 +17,7 @@ namespace {
 
 void toSoundTest(GameApp& app) {
     toTitle(app);
-    setPage(*app.menu, SoundTest);
+    setPage(*app.menu, MenuPage::SoundTest);
     app.menu->cursor = 1;
     runBenchFrame(app);
 }

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameApp* app = createGameApp();
     if (app->initFailed) __builtin_trap();
     TitleMenu& menu = *app->menu;
-    menu.page = TimeAttackList;
+    menu.page = MenuPage::TimeAttackList;
     menu.group = set;
     menu.cursor = entry % setSize(set);
     menu.replayMode = 1;

@@ -36,7 +36,7 @@ void frames(GameApp& app, FuzzRandom& rng, int count, int keyChance, int drawEve
         } else if (rng.chance(keyChance)) {
             headlessReleaseAllKeys();
         }
-        uint32_t page = app.state == AppState::Menu && app.menu ? app.menu->page : ~0u;
+        uint32_t page = app.state == AppState::Menu && app.menu ? pageIndex(app.menu->page) : ~0u;
         bool changed = page != lastPage || int(app.state) != lastState;
         lastPage = page;
         lastState = int(app.state);
@@ -77,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TitleMenu& menu = *app->menu;
         menu.keyCaptureActive = menu.padCaptureActive = 0;
         if (how == 0) {
-            menu.page = SetSelect;
+            menu.page = MenuPage::SetSelect;
             menu.group = set;
         } else {
-            menu.page = TimeAttackList;
+            menu.page = MenuPage::TimeAttackList;
             menu.group = stage < 8 ? 0 : set;
             menu.cursor = 0;
             menu.timeAttackRequested = 1;

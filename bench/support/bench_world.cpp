@@ -216,9 +216,9 @@ void toTitle(GameApp& a) {
     releaseKeys();
     a.resetRequested = 1;
     updateApp(a);
-    for (int i = 0; i < 200 && a.menu->page != Title; ++i)
+    for (int i = 0; i < 200 && a.menu->page != MenuPage::Title; ++i)
         runUpdates(a, 1);
-    if (a.menu->page != Title) fail("the title page did not open");
+    if (a.menu->page != MenuPage::Title) fail("the title page did not open");
     runBenchFrame(a);
 }
 
@@ -227,9 +227,9 @@ void toTimeAttackList(GameApp& a, int set, int entry) {
     TitleMenu& menu = *a.menu;
     menu.cursor = 1;
     menuDecide(menu);
-    for (int i = 0; i < 50 && menu.page != TimeAttackList; ++i)
+    for (int i = 0; i < 50 && menu.page != MenuPage::TimeAttackList; ++i)
         runUpdates(a, 1);
-    if (menu.page != TimeAttackList) fail("the time attack list did not open");
+    if (menu.page != MenuPage::TimeAttackList) fail("the time attack list did not open");
     for (int i = 0; i < 20 && menu.group != set; ++i)
         groupRight(menu);
     for (int i = 0; i < entry; ++i)
@@ -250,7 +250,7 @@ void toPlaying(GameApp& a, int stage, bool timeAttack) {
     a.session =
         createSession(timeAttack ? stage : set, pointsToClear(set), a.input->kind, a.save, timeAttack, false);
     a.state = AppState::Playing;
-    playMusicNumber(set, timeAttack ? TimeAttackList : SetSelect);
+    playMusicNumber(set, timeAttack ? MenuPage::TimeAttackList : MenuPage::SetSelect);
     for (int i = 0; i < 200 && (a.session->map->readyPhase || a.session->map->goPhase); ++i)
         runBenchFrame(a);
     if (a.state != AppState::Playing || a.session->map->readyPhase) fail("the stage did not start");

@@ -179,11 +179,11 @@ void readInput(GameApp& app) {
 static bool navigationOff(const TitleMenu& menu) {
     if (menu.padCaptureActive || menu.keyCaptureActive) return true;
     switch (menu.page) {
-    case TitleIntro:
-    case SetSelectIntro:
-    case TimeAttackIntro:
-    case SoundTestIntro:
-    case OptionsIntro:
+    case MenuPage::TitleIntro:
+    case MenuPage::SetSelectIntro:
+    case MenuPage::TimeAttackIntro:
+    case MenuPage::SoundTestIntro:
+    case MenuPage::OptionsIntro:
         return true;
     default:
         return false;
@@ -251,9 +251,9 @@ static void menuDispatch(GameApp& app) {
         bool timeAttack = menu.timeAttackRequested != 0;
         menu.timeAttackRequested = 0;
         int startNumber = 0;
-        if (menu.page == SetSelect)
+        if (menu.page == MenuPage::SetSelect)
             startNumber = menu.group;
-        else if (menu.page == TimeAttackIntro || menu.page == TimeAttackList)
+        else if (menu.page == MenuPage::TimeAttackIntro || menu.page == MenuPage::TimeAttackList)
             startNumber = stageNumberOf(menu.cursor, menu.group);
         app.session = createSession(startNumber, requiredPointsOf(menu), app.input->kind, app.save,
                                     timeAttack, menu.replayMode != 0);

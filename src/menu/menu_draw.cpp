@@ -50,22 +50,22 @@ int walkFrame(int counter) {
     return f == 3 ? 1 : f;
 }
 
-const char* headerTextOf(uint32_t page) {
+const char* headerTextOf(MenuPage page) {
     switch (page) {
-    case SetSelectIntro:
-    case SetSelect:
+    case MenuPage::SetSelectIntro:
+    case MenuPage::SetSelect:
         return "ころりん >> ゲームスタート";
-    case TimeAttackIntro:
-    case TimeAttackList:
+    case MenuPage::TimeAttackIntro:
+    case MenuPage::TimeAttackList:
         return "ころりん >> タイムアタック";
-    case SoundTestIntro:
-    case SoundTest:
+    case MenuPage::SoundTestIntro:
+    case MenuPage::SoundTest:
         return "ころりん >> オプション >> サウンドテスト";
-    case HowToPlayIntro:
-    case HowToPlay:
+    case MenuPage::HowToPlayIntro:
+    case MenuPage::HowToPlay:
         return "ころりん >> あそびかた";
-    case OptionsIntro:
-    case Options:
+    case MenuPage::OptionsIntro:
+    case MenuPage::Options:
         return "ころりん >> オプション";
     default:
         return "";
@@ -81,7 +81,7 @@ void drawBandLines(int top) {
 }
 
 int headerTop(const TitleMenu& menu) {
-    return menu.page % 2 == 0 ? 3 * menu.frameCounter - 30 : 0;
+    return isIntroPage(menu.page) ? 3 * menu.frameCounter - 30 : 0;
 }
 
 void drawHeaderBand(const TitleMenu& menu) {
@@ -144,7 +144,7 @@ void drawHowToPlay(const TitleMenu& menu) {
     int picture = phase < 600 ? 0 : phase < 1200 ? 1 : 2;
     drawImage(0, 0, menu.tutorialImages[picture], false);
     drawHeaderBand(menu);
-    if (menu.page == HowToPlay && menu.frameCounter % 60 < 30)
+    if (menu.page == MenuPage::HowToPlay && menu.frameCounter % 60 < 30)
         drawTextWithFont(180, 420, "PUSH DECIDE KEY!!", Yellow, menu.bigFont);
 }
 
@@ -160,7 +160,7 @@ void drawSetSelect(const TitleMenu& menu) {
     drawText(10, headerTop(menu) + 5, headerTextOf(menu.page), White);
 
     // The name slides in from the right edge, on entering and after every change of set.
-    int n = menu.page == SetSelectIntro ? menu.frameCounter : menu.slideCounter;
+    int n = menu.page == MenuPage::SetSelectIntro ? menu.frameCounter : menu.slideCounter;
     drawText(640 - 420 * n / 10, 170, setName(set), White);
     if (set >= 0 && set < 20) drawImage(40, 320, menu.setThumbnails[set], false);
     drawText(220, 320, setName(set), Yellow);
@@ -202,7 +202,7 @@ void drawTimeAttack(TitleMenu& menu) {
     drawImage(0, 0, menu.titleImage, false);
     drawText(370, 430, "F3キー：リプレイモード切替", White);
     drawHeaderBand(menu);
-    if (menu.page == TimeAttackList && menu.replayMode)
+    if (menu.page == MenuPage::TimeAttackList && menu.replayMode)
         drawText(320, 5, "(リプレイモード)", makeColor(100, 100, 255));
     drawText(220, 42, setName(menu.group), Yellow);
 
@@ -330,30 +330,30 @@ void recordText(int32_t recordMs, char out[16]) {
 
 void drawMenu(TitleMenu& menu) {
     switch (menu.page) {
-    case TitleIntro:
+    case MenuPage::TitleIntro:
         drawTitleIntro(menu);
         break;
-    case Title:
+    case MenuPage::Title:
         drawTitle(menu);
         break;
-    case SetSelectIntro:
-    case SetSelect:
+    case MenuPage::SetSelectIntro:
+    case MenuPage::SetSelect:
         drawSetSelect(menu);
         break;
-    case TimeAttackIntro:
-    case TimeAttackList:
+    case MenuPage::TimeAttackIntro:
+    case MenuPage::TimeAttackList:
         drawTimeAttack(menu);
         break;
-    case SoundTestIntro:
-    case SoundTest:
+    case MenuPage::SoundTestIntro:
+    case MenuPage::SoundTest:
         drawSoundTest(menu);
         break;
-    case HowToPlayIntro:
-    case HowToPlay:
+    case MenuPage::HowToPlayIntro:
+    case MenuPage::HowToPlay:
         drawHowToPlay(menu);
         break;
-    case OptionsIntro:
-    case Options:
+    case MenuPage::OptionsIntro:
+    case MenuPage::Options:
         drawOptions(menu);
         break;
     default:

@@ -210,7 +210,7 @@ void optionsDecide(TitleMenu& menu) {
     SaveData& save = *menu.save;
     int row = menu.cursor;
     if (row == 0) {
-        setPage(menu, Title); // leaving the options requests the save
+        setPage(menu, MenuPage::Title); // leaving the options requests the save
         menu.cursor = 2;
         return;
     }
@@ -253,7 +253,7 @@ void optionsDecide(TitleMenu& menu) {
         case 5:
             if (save.setCleared[9]) {
                 menu.cursor = 1;
-                setPage(menu, SoundTestIntro);
+                setPage(menu, MenuPage::SoundTestIntro);
             }
             break;
         case 6:
@@ -275,7 +275,7 @@ void optionsCancel(TitleMenu& menu) {
         menu.cursor = 0;
         return;
     }
-    setPage(menu, Title);
+    setPage(menu, MenuPage::Title);
     menu.cursor = 2;
 }
 

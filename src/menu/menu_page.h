@@ -2,7 +2,8 @@
 #pragma once
 #include <cstdint>
 
-enum MenuPage : uint32_t {
+// Each page follows its intro (an even number), which slides it in.
+enum class MenuPage : uint32_t {
     TitleIntro = 0,
     Title = 1,
     SetSelectIntro = 2,
@@ -16,3 +17,17 @@ enum MenuPage : uint32_t {
     OptionsIntro = 10,
     Options = 11,
 };
+
+// The page's number, as the headless runner's dump prints it.
+constexpr uint32_t pageIndex(MenuPage page) {
+    return uint32_t(page);
+}
+
+constexpr bool isIntroPage(MenuPage page) {
+    return pageIndex(page) % 2 == 0;
+}
+
+// The page an intro slides in.
+constexpr MenuPage pageAfterIntro(MenuPage intro) {
+    return MenuPage(pageIndex(intro) + 1);
+}

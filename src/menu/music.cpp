@@ -1,9 +1,8 @@
 #include "menu/music.h"
 
-#include "menu/menu_page.h"
 #include "platform/audio.h"
 
-const char* musicFileOf(int number, uint32_t page) {
+const char* musicFileOf(int number, MenuPage page) {
     static const char* const files[12] = {
         "tpabj\\09_velmor-wma.mp3",  "tpabj\\09_velmor-wma.mp3", "tpabj\\game2.mp3",
         "tpabj\\Hero_In_Forest.mp3", "tpabj\\ruridas_24.mp3",    "tpabj\\pride.mp3",
@@ -12,12 +11,12 @@ const char* musicFileOf(int number, uint32_t page) {
     };
     if (number < 0 || number > 11) return nullptr;
     // The bonus run from the options and the set-9 time attack play the light track instead.
-    if (number == 2 && page == Options) return files[0];
-    if (number == 9 && page == TimeAttackList) return files[0];
+    if (number == 2 && page == MenuPage::Options) return files[0];
+    if (number == 9 && page == MenuPage::TimeAttackList) return files[0];
     return files[number];
 }
 
-void playMusicNumber(int number, uint32_t page) {
+void playMusicNumber(int number, MenuPage page) {
     const char* file = musicFileOf(number, page);
     if (file) playMusic(file);
 }

@@ -22,10 +22,6 @@ void optionsCancel(TitleMenu& menu);
 
 namespace {
 
-bool isIntroPage(uint32_t page) {
-    return page % 2 == 0;
-}
-
 // Cycles v by step within lo..hi.
 int cycle(int v, int step, int lo, int hi) {
     v += step;
@@ -52,7 +48,7 @@ void titleDecide(TitleMenu& menu) {
     switch (menu.cursor) {
     case 0:
         menu.group = 1;
-        setPage(menu, SetSelectIntro);
+        setPage(menu, MenuPage::SetSelectIntro);
         recountMenu(menu);
         break;
     case 1:
@@ -61,7 +57,7 @@ void titleDecide(TitleMenu& menu) {
         menu.listTop = 0;
         menu.replayMode = 0;
         rebuildPreview(menu);
-        setPage(menu, TimeAttackIntro);
+        setPage(menu, MenuPage::TimeAttackIntro);
         recountMenu(menu);
         menu.entryCount = entryCountOf(1);
         break;
@@ -69,7 +65,7 @@ void titleDecide(TitleMenu& menu) {
         menu.cursor = 0;
         menu.group = 0;
         menu.optionRows = optionRowsOf(menu, 0);
-        setPage(menu, OptionsIntro);
+        setPage(menu, MenuPage::OptionsIntro);
         break;
     case 3:
         menu.quitRequested = 1;
@@ -136,7 +132,7 @@ void timeAttackDecide(TitleMenu& menu) {
 
 void soundTestLeave(TitleMenu& menu, int cursor) {
     if (!menu.trackChosen) playMusic(TitleMusic);
-    setPage(menu, Options);
+    setPage(menu, MenuPage::Options);
     menu.group = 2;
     menu.cursor = cursor;
 }
@@ -149,20 +145,20 @@ void wrapCursor(TitleMenu& menu, int step, int rows) {
 void moveCursor(TitleMenu& menu, int step) {
     if (isIntroPage(menu.page)) return;
     // The set selection has no rows; how-to-play has nothing to move.
-    if (menu.page == SetSelect || menu.page == HowToPlay) return;
+    if (menu.page == MenuPage::SetSelect || menu.page == MenuPage::HowToPlay) return;
     playSound(menu.moveSound);
     menu.slideCounter = 0;
     switch (menu.page) {
-    case Title:
+    case MenuPage::Title:
         wrapCursor(menu, step, menu.titleRows);
         break;
-    case SoundTest:
+    case MenuPage::SoundTest:
         wrapCursor(menu, step, menu.soundTestRows);
         break;
-    case Options:
+    case MenuPage::Options:
         optionsCursor(menu, step);
         break;
-    case TimeAttackList:
+    case MenuPage::TimeAttackList:
         timeAttackCursor(menu, step);
         break;
     default:
@@ -172,17 +168,18 @@ void moveCursor(TitleMenu& menu, int step) {
 
 void moveGroup(TitleMenu& menu, int step) {
     if (isIntroPage(menu.page)) return;
-    if (menu.page == Title || menu.page == SoundTest || menu.page == HowToPlay) return;
+    if (menu.page == MenuPage::Title || menu.page == MenuPage::SoundTest || menu.page == MenuPage::HowToPlay)
+        return;
     playSound(menu.moveSound);
     menu.slideCounter = 0;
     switch (menu.page) {
-    case SetSelect:
+    case MenuPage::SetSelect:
         menu.group = cycle(menu.group, step, 1, menu.playableSets);
         break;
-    case TimeAttackList:
+    case MenuPage::TimeAttackList:
         timeAttackGroup(menu, step);
         break;
-    case Options:
+    case MenuPage::Options:
         optionsGroup(menu, step);
         break;
     default:
@@ -195,7 +192,7 @@ void moveGroup(TitleMenu& menu, int step) {
 TitleMenu* createMenu(int controllerKind, SaveData& save) {
     TitleMenu* menu = new TitleMenu();
     std::memset(static_cast<void*>(menu), 0, sizeof *menu);
-    menu->page = TitleIntro;
+    menu->page = MenuPage::TitleIntro;
     menu->controllerKind = controllerKind;
     menu->previewMap = nullptr;
     playMusic(TitleMusic);
@@ -285,8 +282,8 @@ void recountMenu(TitleMenu& menu) {
         menu.timeAttackSets += 1;
     }
     if (menu.playableSets >= 10) menu.playableSets = menu.timeAttackSets = 9;
-    if ((menu.page == SetSelectIntro || menu.page == SetSelect) && menu.controllerKind == KeyboardPad &&
-        menu.playableSets >= 9)
+    if ((menu.page == MenuPage::SetSelectIntro || menu.page == MenuPage::SetSelect) &&
+        menu.controllerKind == KeyboardPad && menu.playableSets >= 9)
         menu.playableSets = 8;
 
     if (save.perfectClear) return;
@@ -299,9 +296,9 @@ void recountMenu(TitleMenu& menu) {
 }
 
 void setPage(TitleMenu& menu, MenuPage page) {
-    if (menu.page == Options) {
+    if (menu.page == MenuPage::Options) {
         menu.saveRequested = 1;
-    } else if (menu.page == SoundTestIntro) {
+    } else if (menu.page == MenuPage::SoundTestIntro) {
         // The sound test starts in silence.
         stopMusic();
         menu.trackChosen = 0;
@@ -313,36 +310,36 @@ void setPage(TitleMenu& menu, MenuPage page) {
 
 void menuTick(TitleMenu& menu) {
     switch (menu.page) {
-    case TitleIntro:
-        if (++menu.frameCounter > 80) setPage(menu, Title);
+    case MenuPage::TitleIntro:
+        if (++menu.frameCounter > 80) setPage(menu, MenuPage::Title);
         break;
-    case Title:
+    case MenuPage::Title:
         if (menu.slideCounter < 5) menu.slideCounter += 1;
         // Input does not postpone the how-to-play page.
-        if (++menu.frameCounter >= 1800) setPage(menu, HowToPlayIntro);
+        if (++menu.frameCounter >= 1800) setPage(menu, MenuPage::HowToPlayIntro);
         break;
-    case SetSelectIntro:
+    case MenuPage::SetSelectIntro:
         if (++menu.frameCounter > 10) {
             menu.slideCounter = 10;
-            setPage(menu, SetSelect);
+            setPage(menu, MenuPage::SetSelect);
         }
         break;
-    case SetSelect:
+    case MenuPage::SetSelect:
         if (menu.slideCounter < 10) menu.slideCounter += 1;
         menu.frameCounter += 1;
         break;
-    case TimeAttackIntro:
-    case SoundTestIntro:
-    case HowToPlayIntro:
-    case OptionsIntro:
-        if (++menu.frameCounter > 10) setPage(menu, MenuPage(menu.page + 1));
+    case MenuPage::TimeAttackIntro:
+    case MenuPage::SoundTestIntro:
+    case MenuPage::HowToPlayIntro:
+    case MenuPage::OptionsIntro:
+        if (++menu.frameCounter > 10) setPage(menu, pageAfterIntro(menu.page));
         break;
-    case HowToPlay:
+    case MenuPage::HowToPlay:
         menu.frameCounter += 1;
         break;
-    case TimeAttackList:
-    case SoundTest:
-    case Options:
+    case MenuPage::TimeAttackList:
+    case MenuPage::SoundTest:
+    case MenuPage::Options:
         if (menu.slideCounter < 5) menu.slideCounter += 1;
         break;
     default:
@@ -369,22 +366,22 @@ void menuDecide(TitleMenu& menu) {
     // The sound plays even when the page refuses the action.
     playSound(menu.decideSound);
     switch (menu.page) {
-    case Title:
+    case MenuPage::Title:
         titleDecide(menu);
         break;
-    case SetSelect:
+    case MenuPage::SetSelect:
         setSelectDecide(menu);
         break;
-    case TimeAttackList:
+    case MenuPage::TimeAttackList:
         timeAttackDecide(menu);
         break;
-    case HowToPlay:
-        setPage(menu, Title);
+    case MenuPage::HowToPlay:
+        setPage(menu, MenuPage::Title);
         break;
-    case Options:
+    case MenuPage::Options:
         optionsDecide(menu);
         break;
-    case SoundTest:
+    case MenuPage::SoundTest:
         if (menu.cursor == 0) {
             soundTestLeave(menu, 4);
         } else {
@@ -401,23 +398,23 @@ void menuCancel(TitleMenu& menu) {
     if (isIntroPage(menu.page)) return;
     playSound(menu.cancelSound);
     switch (menu.page) {
-    case Title:
+    case MenuPage::Title:
         menu.cursor = 3;
         break;
-    case SetSelect:
+    case MenuPage::SetSelect:
         menu.cursor = 0;
-        setPage(menu, Title);
+        setPage(menu, MenuPage::Title);
         break;
-    case TimeAttackList:
+    case MenuPage::TimeAttackList:
         releasePreview(menu);
         menu.replayMode = 0;
-        setPage(menu, Title);
+        setPage(menu, MenuPage::Title);
         menu.cursor = 1;
         break;
-    case Options:
+    case MenuPage::Options:
         optionsCancel(menu);
         break;
-    case SoundTest:
+    case MenuPage::SoundTest:
         soundTestLeave(menu, 5);
         break;
     default:
@@ -426,7 +423,7 @@ void menuCancel(TitleMenu& menu) {
 }
 
 void toggleReplayMode(TitleMenu& menu, bool pressed) {
-    if (menu.page != TimeAttackList || !pressed) return;
+    if (menu.page != MenuPage::TimeAttackList || !pressed) return;
     playSound(menu.decideSound);
     menu.replayMode = menu.replayMode ? 0 : 1;
     menu.replayMarksValid = 0;
@@ -450,19 +447,19 @@ void returnFromPlay(TitleMenu& menu, bool endingDue) {
     // A record run may have written a replay, or removed one it could not replace.
     menu.replayMarksValid = 0;
     if (endingDue) {
-        menu.page = TitleIntro;
+        menu.page = MenuPage::TitleIntro;
         menu.endingRequested = 1;
         return;
     }
     // Assigned directly: no save request, and frameCounter keeps counting, so after a set run the
     // set selection's intro ends at the next tick.
-    uint32_t intro = menu.page;
-    if (menu.page == SetSelect)
-        intro = SetSelectIntro;
-    else if (menu.page == TimeAttackList)
-        intro = TimeAttackIntro;
-    else if (menu.page == Options)
-        intro = OptionsIntro;
+    MenuPage intro = menu.page;
+    if (menu.page == MenuPage::SetSelect)
+        intro = MenuPage::SetSelectIntro;
+    else if (menu.page == MenuPage::TimeAttackList)
+        intro = MenuPage::TimeAttackIntro;
+    else if (menu.page == MenuPage::Options)
+        intro = MenuPage::OptionsIntro;
     else
         return;
     menu.page = intro;

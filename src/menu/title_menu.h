@@ -9,7 +9,7 @@ struct StageMap;
 struct TitleMenu {
     int32_t group;
     int32_t cursor;
-    uint32_t page;
+    MenuPage page;
     int32_t controllerKind;
     int32_t frameCounter;
     int32_t slideCounter;

@@ -40,7 +40,7 @@ struct AppFixture : ::testing::Test {
         return -1;
     }
     void startSetRun(int set) {
-        app->menu->page = SetSelect;
+        app->menu->page = MenuPage::SetSelect;
         app->menu->group = set;
         app->menu->startRequested = 1;
         updateApp(*app);
@@ -65,7 +65,7 @@ TEST(RepeatRule, HeldDirectionFiresAtFrameZeroThenFifteenAndEveryFifth) {
 
 TEST_F(AppFixture, StartsInTheMenuOnTheTitleIntroWithTheTitleMusic) {
     EXPECT_EQ(app->state, AppState::Menu);
-    EXPECT_EQ(app->menu->page, TitleIntro);
+    EXPECT_EQ(app->menu->page, MenuPage::TitleIntro);
     EXPECT_STREQ(currentMusic(), "tpabj\\05_velmor-wma.mp3");
     EXPECT_EQ(app->input->kind, KeyboardPad); // no remote here: four failed attempts
 }
@@ -102,7 +102,7 @@ TEST_F(AppFixture, TimeAttackStartNumberFollowsGroupAndCursor) {
     } cases[] = {{1, 3, 11}, {8, 34, 189}, {10, 7, 200}, {11, 5, 0}};
     for (const Case& c : cases) {
         app->state = AppState::Menu;
-        app->menu->page = TimeAttackList;
+        app->menu->page = MenuPage::TimeAttackList;
         app->menu->group = c.group;
         app->menu->cursor = c.cursor;
         app->menu->startRequested = 1;
@@ -119,13 +119,13 @@ TEST_F(AppFixture, TimeAttackStartNumberFollowsGroupAndCursor) {
 
 TEST_F(AppFixture, F12DuringPlayResetsToANewMenuOnceAndWritesNothing) {
     startSetRun(1);
-    app->menu->page = Title; // marks the old menu: a new one starts on the title intro
+    app->menu->page = MenuPage::Title; // marks the old menu: a new one starts on the title intro
     app->menu->cursor = 2;
     headlessSetKey(Scan::F12, true);
     runFrame(*app);
     EXPECT_EQ(app->state, AppState::Menu);
     EXPECT_EQ(app->session, nullptr);
-    EXPECT_EQ(app->menu->page, TitleIntro);
+    EXPECT_EQ(app->menu->page, MenuPage::TitleIntro);
     EXPECT_EQ(app->menu->cursor, 0);
     EXPECT_EQ(app->menu->frameCounter, 0);
     frames(30); // still held: no second reset
@@ -260,7 +260,7 @@ TEST_F(AppFixture, EndingStartedFromTheMenuIsNotStoredAndItsCloseResets) {
     }
     EXPECT_EQ(app->state, AppState::Menu);
     EXPECT_EQ(app->ending, nullptr);
-    EXPECT_EQ(app->menu->page, TitleIntro);
+    EXPECT_EQ(app->menu->page, MenuPage::TitleIntro);
 }
 
 TEST_F(AppFixture, ClosingTheWindowEndsTheLoopWithoutWritingTheSave) {

@@ -279,7 +279,7 @@ TEST(ReplayFiles, TheReplayListLooksEachFileUpOncePerChangeOfTheList) {
     ASSERT_TRUE(startLibrary());
     SaveData save = defaultSave();
     TitleMenu* menu = createMenu(KeyboardPad, save);
-    setPage(*menu, TimeAttackList);
+    setPage(*menu, MenuPage::TimeAttackList);
     menu->group = 4;
     menu->entryCount = entryCountOf(4);
     toggleReplayMode(*menu, true);

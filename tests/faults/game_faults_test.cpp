@@ -89,7 +89,7 @@ struct Game {
     }
     // A set run started as the set selection starts it, then played past its ready display.
     void startSetRun(int set) {
-        app->menu->page = SetSelect;
+        app->menu->page = MenuPage::SetSelect;
         app->menu->group = set;
         app->menu->startRequested = 1;
         updateApp(*app);
@@ -138,7 +138,7 @@ TEST(ArchiveFaults, MissingWrongKeyCutShortOrGarbageArchiveLeavesAPlayableGameWi
         EXPECT_FALSE(readAsset("tpabj\\block.png", bytes));
         game.frames(150); // the title fades in and takes input
         EXPECT_EQ(game.app->state, AppState::Menu);
-        EXPECT_EQ(game.app->menu->page, Title);
+        EXPECT_EQ(game.app->menu->page, MenuPage::Title);
         game.startSetRun(1);
         // No stage file either: an empty map, and the cat falls and comes back without end.
         EXPECT_EQ(game.map().width, 0);

@@ -134,7 +134,7 @@ struct MenuInputFixture : ::testing::Test {
     void SetUp() override {
         app = startHeadlessApp();
         ASSERT_FALSE(app->initFailed);
-        app->menu->page = Title;
+        app->menu->page = MenuPage::Title;
         app->menu->cursor = 0;
     }
     void TearDown() override { stopHeadlessApp(app); }

@@ -75,7 +75,7 @@ TEST_F(Drawing, TitleFadesInFromBlackThenTheRowsBoxGrows) {
     drawNow();
     EXPECT_TRUE(near(screenPixel(79, 470), over(0, TitleColour, 128)));
     EXPECT_EQ(screenPixel(80, 470), TitleColour);
-    enterPage(Title, 0, 0);
+    enterPage(MenuPage::Title, 0, 0);
     drawNow();
     EXPECT_TRUE(near(screenPixel(159, 470), over(0, TitleColour, 128)));
     EXPECT_EQ(screenPixel(160, 470), TitleColour);
@@ -83,18 +83,20 @@ TEST_F(Drawing, TitleFadesInFromBlackThenTheRowsBoxGrows) {
 
 TEST_F(Drawing, HeaderBandSlidesDownOnIntroPagesAndStaysAtTheTopOnTheActivePage) {
     struct Case {
-        uint32_t page;
+        MenuPage page;
         int frame;
         int top;
     };
-    const Case cases[] = {{TimeAttackIntro, 5, -15}, {TimeAttackIntro, 10, 0}, {OptionsIntro, 8, -6},
-                          {TimeAttackList, 0, 0},    {Options, 7, 0},          {HowToPlayIntro, 3, -21}};
+    const Case cases[] = {{MenuPage::TimeAttackIntro, 5, -15}, {MenuPage::TimeAttackIntro, 10, 0},
+                          {MenuPage::OptionsIntro, 8, -6},     {MenuPage::TimeAttackList, 0, 0},
+                          {MenuPage::Options, 7, 0},           {MenuPage::HowToPlayIntro, 3, -21}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "page " << c.page << " frame " << c.frame);
-        enterPage(c.page, c.page == TimeAttackList || c.page == TimeAttackIntro ? 1 : 0, 0);
+        SCOPED_TRACE(testing::Message() << "page " << pageIndex(c.page) << " frame " << c.frame);
+        enterPage(c.page, c.page == MenuPage::TimeAttackList || c.page == MenuPage::TimeAttackIntro ? 1 : 0,
+                  0);
         menu().frameCounter = c.frame;
         drawNow();
-        uint32_t below = c.page == HowToPlayIntro ? Tutorial[0] : TitleColour;
+        uint32_t below = c.page == MenuPage::HowToPlayIntro ? Tutorial[0] : TitleColour;
         int last = c.top + 32; // line 32: c = 8
         EXPECT_TRUE(near(screenPixel(630, last), over(0x0808ff, below, 128)));
         EXPECT_EQ(screenPixel(630, last + 1), below);
@@ -102,7 +104,7 @@ TEST_F(Drawing, HeaderBandSlidesDownOnIntroPagesAndStaysAtTheTopOnTheActivePage)
 }
 
 TEST_F(Drawing, SoundTestBandIsGreenAndTheOptionsBandBlue) {
-    enterPage(SoundTest, 2, 1);
+    enterPage(MenuPage::SoundTest, 2, 1);
     drawNow();
     for (int k : {0, 7, 19}) {
         int c = 255 - 255 * k / 20;
@@ -111,14 +113,14 @@ TEST_F(Drawing, SoundTestBandIsGreenAndTheOptionsBandBlue) {
         EXPECT_EQ(screenPixel(630, 130 + k), uint32_t(c << 16 | 255 << 8 | c)) << k;
     }
     EXPECT_EQ(screenPixel(630, 150), TitleColour);
-    enterPage(Options, 2, 1);
+    enterPage(MenuPage::Options, 2, 1);
     drawNow();
     EXPECT_EQ(screenPixel(630, 112), uint32_t(230 << 16 | 230 << 8 | 255));
     EXPECT_EQ(screenPixel(630, 139), uint32_t(114 << 16 | 114 << 8 | 255));
 }
 
 TEST_F(Drawing, HowToPlayChangesPictureEvery600Frames) {
-    enterPage(HowToPlay, 0, 0);
+    enterPage(MenuPage::HowToPlay, 0, 0);
     const int frames[] = {0, 599, 600, 1199, 1200, 1799, 1800, 2400};
     const int picture[] = {0, 0, 1, 1, 2, 2, 0, 1};
     for (int i = 0; i < 8; ++i) {
@@ -138,7 +140,7 @@ TEST_F(Drawing, HowToPlayChangesPictureEvery600Frames) {
 TEST_F(Drawing, SetSelectionShowsGemsThumbnailIconsAndTheCat) {
     save().setCleared[1] = 1;
     save().setBestPoints[2] = 9; // set 2 needs 7
-    enterPage(SetSelect, 2, 0);
+    enterPage(MenuPage::SetSelect, 2, 0);
     drawNow();
     for (int i = 1; i <= 9; ++i)
         EXPECT_EQ(screenPixel(285 + 20 * (i - 1) + 8, 415), i <= 7 ? GemColour : BonusGemColour)
@@ -166,18 +168,18 @@ TEST_F(Drawing, SetSelectionShowsGemsThumbnailIconsAndTheCat) {
 
 TEST_F(Drawing, SixteenGemsAtMostThenTheNumber) {
     save().setBestPoints[1] = 20;
-    enterPage(SetSelect, 1, 0);
+    enterPage(MenuPage::SetSelect, 1, 0);
     drawNow();
     EXPECT_EQ(screenPixel(285 + 20 * 15 + 8, 415), BonusGemColour);
     EXPECT_NE(screenPixel(285 + 20 * 16 + 8, 415), BonusGemColour);
 }
 
 TEST_F(Drawing, TimeAttackPreviewOnlyForAClearedEntry) {
-    enterPage(Title, 0, 1);
+    enterPage(MenuPage::Title, 0, 1);
     menuDecide(menu()); // builds the preview of stage 8
     for (int i = 0; i < 11; ++i)
         menuTick(menu());
-    ASSERT_EQ(menu().page, TimeAttackList);
+    ASSERT_EQ(menu().page, MenuPage::TimeAttackList);
     drawNow();
     EXPECT_NE(screenPixel(421, 151), 0x7f0638u);
     save().stageCleared[8] = 1;
@@ -190,7 +192,7 @@ TEST_F(Drawing, TimeAttackPreviewOnlyForAClearedEntry) {
 }
 
 TEST_F(Drawing, WalkingCatsOnlyAfterAPerfectClear) {
-    enterPage(Title, 0, 0);
+    enterPage(MenuPage::Title, 0, 0);
     drawNow();
     EXPECT_NE(screenPixel(64 - 20 + 9, 409), catCellColour(9));
     save().perfectClear = 1;

@@ -15,25 +15,25 @@ using Navigation = MenuApp;
 
 TEST_F(Navigation, TitleFadesInThenHowToPlayOpensAfter1800FramesWhateverTheCursorDoes) {
     frames(80);
-    EXPECT_EQ(menu().page, TitleIntro);
+    EXPECT_EQ(menu().page, MenuPage::TitleIntro);
     frames(1);
-    ASSERT_EQ(menu().page, Title);
+    ASSERT_EQ(menu().page, MenuPage::Title);
     frames(500);
     tap({Scan::Down}); // moving does not postpone the how-to-play page
     tap({Scan::Down});
     frames(1800 - 500 - 4 - 1);
-    EXPECT_EQ(menu().page, Title);
+    EXPECT_EQ(menu().page, MenuPage::Title);
     frames(1);
-    EXPECT_EQ(menu().page, HowToPlayIntro);
-    EXPECT_TRUE(runUntilPage(HowToPlay, 11));
+    EXPECT_EQ(menu().page, MenuPage::HowToPlayIntro);
+    EXPECT_TRUE(runUntilPage(MenuPage::HowToPlay, 11));
     EXPECT_EQ(menu().cursor, 2);
     tap({Scan::Z});
-    EXPECT_EQ(menu().page, Title);
+    EXPECT_EQ(menu().page, MenuPage::Title);
     EXPECT_EQ(menu().cursor, 2); // the row that was selected before
 }
 
 TEST_F(Navigation, UpWinsOverDownAndBothWrap) {
-    ASSERT_TRUE(runUntilPage(Title));
+    ASSERT_TRUE(runUntilPage(MenuPage::Title));
     tap({Scan::Up, Scan::Down});
     EXPECT_EQ(menu().cursor, 3); // up from row 0 to the last row
     tap({Scan::Down});
@@ -41,13 +41,13 @@ TEST_F(Navigation, UpWinsOverDownAndBothWrap) {
 }
 
 TEST_F(Navigation, HeldDecideActsOnce) {
-    ASSERT_TRUE(runUntilPage(Title));
+    ASSERT_TRUE(runUntilPage(MenuPage::Title));
     tap({Scan::Down}, 1);
     tap({Scan::Down}, 1);
     ASSERT_EQ(menu().cursor, 2);
     headlessSetKey(Scan::Z, true);
     frames(60); // options intro, then the options; a second decide would leave by the back row
-    EXPECT_EQ(menu().page, Options);
+    EXPECT_EQ(menu().page, MenuPage::Options);
     EXPECT_EQ(menu().cursor, 0);
     headlessSetKey(Scan::Z, false);
     frames(1);
@@ -55,11 +55,11 @@ TEST_F(Navigation, HeldDecideActsOnce) {
 }
 
 TEST_F(Navigation, CancelAndDecideTogetherOnlyCancel) {
-    ASSERT_TRUE(runUntilPage(Title));
+    ASSERT_TRUE(runUntilPage(MenuPage::Title));
     headlessSetKey(Scan::Z, true);
     headlessSetKey(Scan::X, true);
     frames(3);
-    EXPECT_EQ(menu().page, Title);
+    EXPECT_EQ(menu().page, MenuPage::Title);
     EXPECT_EQ(menu().cursor, 3); // cancel on the title selects "終了"
     headlessSetKey(Scan::X, false);
     frames(3); // decide still held from the double press: not accepted
@@ -76,9 +76,9 @@ TEST_F(Navigation, NavigationWaitsOnIntroPagesButCountsOnHowToPlayIntro) {
     EXPECT_EQ(app->navVertical, 0);
     EXPECT_EQ(menu().cursor, 0);
     headlessSetKey(Scan::Down, false);
-    ASSERT_TRUE(runUntilPage(HowToPlayIntro));
+    ASSERT_TRUE(runUntilPage(MenuPage::HowToPlayIntro));
     headlessSetKey(Scan::Down, true);
     frames(3);
     EXPECT_EQ(app->navVertical, 3);
-    EXPECT_EQ(menu().page, HowToPlayIntro); // and the handlers ignore it
+    EXPECT_EQ(menu().page, MenuPage::HowToPlayIntro); // and the handlers ignore it
 }

@@ -18,7 +18,7 @@ struct OptionsPage : MenuApp {
     void writeAssets() override { writeWav("tpabj/cursor_cancel.wav"); }
     // Decide on an option row, as the navigation step would call it.
     void decideOn(int group, int row) {
-        enterPage(Options, group, row);
+        enterPage(MenuPage::Options, group, row);
         menuDecide(menu());
     }
 };
@@ -159,7 +159,7 @@ TEST_F(OptionsPage, WindowRowSwitchesLiveAndReloadsTheAssets) {
     decideOn(2, 2);
     EXPECT_EQ(save().windowed, 1);
     EXPECT_NE(menu().cancelSound, 0); // released and loaded again
-    EXPECT_EQ(menu().page, Options);
+    EXPECT_EQ(menu().page, MenuPage::Options);
     decideOn(2, 2);
     EXPECT_EQ(save().windowed, 0);
 }
@@ -184,7 +184,7 @@ TEST_F(OptionsPage, RowsAppearWithProgressAndLeftRightPullTheCursorUp) {
     EXPECT_EQ(optionRowsOf(menu(), 1), 1);
     menu().controllerKind = KeyboardPad;
 
-    enterPage(Options, 1, 8);
+    enterPage(MenuPage::Options, 1, 8);
     groupRight(menu()); // page 3 has 7 rows here
     EXPECT_EQ(menu().group, 2);
     EXPECT_EQ(menu().cursor, 6);
@@ -204,7 +204,7 @@ TEST_F(OptionsPage, EndingAndSoundTestRowsActOnlyWhenEarned) {
     decideOn(2, 4);
     EXPECT_EQ(menu().endingRequested, 0);
     decideOn(2, 5);
-    EXPECT_EQ(menu().page, Options);
+    EXPECT_EQ(menu().page, MenuPage::Options);
     save().setCleared[8] = 1;
     decideOn(2, 4);
     EXPECT_EQ(menu().endingRequested, 1);
@@ -215,23 +215,23 @@ TEST_F(OptionsPage, EndingAndSoundTestRowsActOnlyWhenEarned) {
 }
 
 TEST_F(OptionsPage, CancelReturnsToTheBackRowThenLeaves) {
-    enterPage(Options, 2, 3);
+    enterPage(MenuPage::Options, 2, 3);
     menuCancel(menu());
-    EXPECT_EQ(menu().page, Options);
+    EXPECT_EQ(menu().page, MenuPage::Options);
     EXPECT_EQ(menu().cursor, 0);
     EXPECT_EQ(menu().saveRequested, 0);
     menuCancel(menu());
-    EXPECT_EQ(menu().page, Title);
+    EXPECT_EQ(menu().page, MenuPage::Title);
     EXPECT_EQ(menu().cursor, 2);
     EXPECT_EQ(menu().saveRequested, 1);
 }
 
 TEST_F(OptionsPage, LeavingTheOptionsWritesExactlyWhatThePagesChanged) {
-    ASSERT_TRUE(runUntilPage(Title));
+    ASSERT_TRUE(runUntilPage(MenuPage::Title));
     tap({Scan::Down});
     tap({Scan::Down});
     tap({Scan::Z}); // "オプション"
-    ASSERT_TRUE(runUntilPage(Options, 12));
+    ASSERT_TRUE(runUntilPage(MenuPage::Options, 12));
     tap({Scan::Right}); // the keyboard page
     tap({Scan::Down});
     tap({Scan::Down});
@@ -251,7 +251,7 @@ TEST_F(OptionsPage, LeavingTheOptionsWritesExactlyWhatThePagesChanged) {
     EXPECT_FALSE(fileExists(SaveFileName)); // nothing is written while the options are open
     tap({Scan::X});                         // to the back row
     tap({Scan::X});                         // and out: the save is written at once
-    EXPECT_EQ(menu().page, Title);
+    EXPECT_EQ(menu().page, MenuPage::Title);
     EXPECT_EQ(menu().cursor, 2);
 
     SaveData expected = defaultSave();
@@ -271,7 +271,7 @@ TEST_F(OptionsPage, LeavingTheOptionsWritesExactlyWhatThePagesChanged) {
 
     // The new keys took effect at once: Enter still decides and Space moves right.
     tap({Scan::Return});
-    ASSERT_TRUE(runUntilPage(Options, 12));
+    ASSERT_TRUE(runUntilPage(MenuPage::Options, 12));
     tap({Scan::Space});
     EXPECT_EQ(menu().group, 1);
 }
@@ -279,14 +279,14 @@ TEST_F(OptionsPage, LeavingTheOptionsWritesExactlyWhatThePagesChanged) {
 TEST_F(OptionsPage, SoundTestEntryAndExitCursorsAndMusic) {
     save().setCleared[9] = 1;
     decideOn(2, 5);
-    EXPECT_EQ(menu().page, SoundTestIntro);
+    EXPECT_EQ(menu().page, MenuPage::SoundTestIntro);
     EXPECT_EQ(menu().cursor, 1);
     EXPECT_EQ(menu().saveRequested, 1);
     menu().saveRequested = 0;
     EXPECT_STREQ(currentMusic(), TitleMusic); // the title track plays through the intro
     for (int i = 0; i < 11; ++i)
         menuTick(menu());
-    ASSERT_EQ(menu().page, SoundTest);
+    ASSERT_EQ(menu().page, MenuPage::SoundTest);
     EXPECT_STREQ(currentMusic(), ""); // silence
     cursorUp(menu());
     cursorUp(menu());
@@ -298,7 +298,7 @@ TEST_F(OptionsPage, SoundTestEntryAndExitCursorsAndMusic) {
     EXPECT_EQ(menu().group, 2);
 
     menuCancel(menu()); // no track chosen: the title track again
-    EXPECT_EQ(menu().page, Options);
+    EXPECT_EQ(menu().page, MenuPage::Options);
     EXPECT_EQ(menu().group, 2);
     EXPECT_EQ(menu().cursor, 5);
     EXPECT_EQ(menu().saveRequested, 0);
@@ -315,12 +315,12 @@ TEST_F(OptionsPage, SoundTestEntryAndExitCursorsAndMusic) {
     EXPECT_STREQ(currentMusic(), "tpabj\\pride.mp3");
     menu().cursor = 0;
     menuDecide(menu()); // back row: the chosen track keeps playing
-    EXPECT_EQ(menu().page, Options);
+    EXPECT_EQ(menu().page, MenuPage::Options);
     EXPECT_EQ(menu().cursor, 4);
     EXPECT_STREQ(currentMusic(), "tpabj\\pride.mp3");
     menu().cursor = 0;
     menuDecide(menu());
-    EXPECT_EQ(menu().page, Title);
+    EXPECT_EQ(menu().page, MenuPage::Title);
     EXPECT_STREQ(currentMusic(), "tpabj\\pride.mp3");
 }
 
@@ -334,6 +334,6 @@ TEST_F(OptionsPage, TheBonusRowStartsTheDebugSetWithTheQuietTrack) {
     EXPECT_EQ(app->session->requiredPoints, 7);
     EXPECT_STREQ(currentMusic(), "tpabj\\09_velmor-wma.mp3");
     returnFromPlay(menu(), false);
-    EXPECT_EQ(menu().page, OptionsIntro);
+    EXPECT_EQ(menu().page, MenuPage::OptionsIntro);
     EXPECT_STREQ(currentMusic(), TitleMusic);
 }

@@ -158,7 +158,7 @@ void clearEverything(SaveData& s, bool records) {
     }
 }
 
-void onPage(TitleMenu& m, uint32_t page, int group, int cursor) {
+void onPage(TitleMenu& m, MenuPage page, int group, int cursor) {
     m.page = page;
     recountMenu(m);
     m.group = group;
@@ -168,8 +168,8 @@ void onPage(TitleMenu& m, uint32_t page, int group, int cursor) {
     m.listTop = 0;
     m.padCaptureActive = m.keyCaptureActive = 0;
     m.replayMode = 0;
-    if (page == TimeAttackList) m.entryCount = entryCountOf(group);
-    if (page == Options) m.optionRows = optionRowsOf(m, group);
+    if (page == MenuPage::TimeAttackList) m.entryCount = entryCountOf(group);
+    if (page == MenuPage::Options) m.optionRows = optionRowsOf(m, group);
 }
 
 std::vector<Scene> scenes() {
@@ -177,13 +177,13 @@ std::vector<Scene> scenes() {
     const TextBox header{10, 5, White};
 
     out.push_back({"title",
-                   [](TitleMenu& m, SaveData&) { onPage(m, Title, 0, 0); },
+                   [](TitleMenu& m, SaveData&) { onPage(m, MenuPage::Title, 0, 0); },
                    {{10, 120, Yellow}, {20, 200, White}, {20, 280, White}, {20, 360, White}}});
     out.push_back({"title after a complete clear",
                    [](TitleMenu& m, SaveData& s) {
                        clearEverything(s, true);
                        s.perfectClear = 1;
-                       onPage(m, Title, 0, 3);
+                       onPage(m, MenuPage::Title, 0, 3);
                    },
                    {{20, 120, White}, {10, 360, Yellow}, {230, 375, Pink}, {230, 430, Pink}}});
 
@@ -193,7 +193,7 @@ std::vector<Scene> scenes() {
                            clearEverything(s, true);
                            s.setBestPoints[set] = maxPointsOf(set);
                            m.controllerKind = 2;
-                           onPage(m, SetSelect, set, 0);
+                           onPage(m, MenuPage::SetSelect, set, 0);
                            m.slideCounter = 10;
                        },
                        {header,
@@ -206,7 +206,7 @@ std::vector<Scene> scenes() {
                    [](TitleMenu& m, SaveData& s) {
                        clearEverything(s, true);
                        s.setBestPoints[8] = 22;
-                       onPage(m, SetSelect, 8, 0);
+                       onPage(m, MenuPage::SetSelect, 8, 0);
                        m.slideCounter = 10;
                    },
                    {{540, 430, Yellow}}});
@@ -230,12 +230,12 @@ std::vector<Scene> scenes() {
         out.push_back({"time attack list, set " + std::to_string(set),
                        [set](TitleMenu& m, SaveData& s) {
                            clearEverything(s, true);
-                           onPage(m, TimeAttackList, set, 0);
+                           onPage(m, MenuPage::TimeAttackList, set, 0);
                        },
                        texts});
     }
     out.push_back({"time attack list, locked",
-                   [](TitleMenu& m, SaveData&) { onPage(m, TimeAttackList, 1, 0); },
+                   [](TitleMenu& m, SaveData&) { onPage(m, MenuPage::TimeAttackList, 1, 0); },
                    listRows(entryCountOf(1), DimYellow, Grey, false, true)});
     {
         std::vector<TextBox> texts = listRows(entryCountOf(2), Yellow, ReplayBlue, true, false);
@@ -246,14 +246,14 @@ std::vector<Scene> scenes() {
                            fs::create_directories("replay");
                            for (int stage = 15; stage < 35; ++stage)
                                writeTextFile("replay/replay" + std::to_string(stage) + ".dat", "x");
-                           onPage(m, TimeAttackList, 2, 0);
+                           onPage(m, MenuPage::TimeAttackList, 2, 0);
                            m.replayMode = 1;
                        },
                        texts});
         out.push_back({"time attack list, no replays",
                        [](TitleMenu& m, SaveData& s) {
                            clearEverything(s, true);
-                           onPage(m, TimeAttackList, 3, 0);
+                           onPage(m, MenuPage::TimeAttackList, 3, 0);
                            m.replayMode = 1;
                        },
                        listRows(entryCountOf(3), DimYellow, Grey, true, true)});
@@ -270,7 +270,7 @@ std::vector<Scene> scenes() {
     out.push_back({"options, joypad",
                    [](TitleMenu& m, SaveData&) {
                        m.controllerKind = 1;
-                       onPage(m, Options, 0, 0);
+                       onPage(m, MenuPage::Options, 0, 0);
                    },
                    [&] {
                        auto r = optionRows(5, true, 200, White, false);
@@ -280,7 +280,7 @@ std::vector<Scene> scenes() {
     out.push_back({"options, keyboard",
                    [](TitleMenu& m, SaveData&) {
                        m.controllerKind = 1;
-                       onPage(m, Options, 1, 0);
+                       onPage(m, MenuPage::Options, 1, 0);
                    },
                    optionRows(9, true, 200, White, false)});
     for (int row : {2, 8}) {
@@ -295,7 +295,7 @@ std::vector<Scene> scenes() {
         out.push_back({"options, key capture on row " + std::to_string(row),
                        [row](TitleMenu& m, SaveData&) {
                            m.controllerKind = 1;
-                           onPage(m, Options, 1, row);
+                           onPage(m, MenuPage::Options, 1, row);
                            m.keyCaptureActive = 1;
                        },
                        texts});
@@ -303,7 +303,7 @@ std::vector<Scene> scenes() {
     out.push_back({"options, pad capture",
                    [](TitleMenu& m, SaveData&) {
                        m.controllerKind = 1;
-                       onPage(m, Options, 0, 4);
+                       onPage(m, MenuPage::Options, 0, 4);
                        m.padCaptureActive = 1;
                    },
                    {{40, 262, Yellow}, {200, 262, Yellow}, {50, 202, Grey, true}, {200, 232, Grey, true}}});
@@ -315,7 +315,7 @@ std::vector<Scene> scenes() {
                            s.frameSkip = setting ? 2 : 0;
                            s.effectReduction = setting;
                            m.controllerKind = 1;
-                           onPage(m, Options, 2, 0);
+                           onPage(m, MenuPage::Options, 2, 0);
                        },
                        [setting] {
                            std::vector<TextBox> r{{40, 62, Yellow}};
@@ -333,7 +333,7 @@ std::vector<Scene> scenes() {
             texts.push_back({50, 142 + 25 * i, White});
         out.push_back({"sound test",
                        [](TitleMenu& m, SaveData&) {
-                           onPage(m, SoundTest, 2, 0);
+                           onPage(m, MenuPage::SoundTest, 2, 0);
                            m.soundTestRows = 12;
                        },
                        texts});
@@ -342,7 +342,7 @@ std::vector<Scene> scenes() {
     for (int picture = 0; picture < 3; ++picture)
         out.push_back({"how to play " + std::to_string(picture + 1),
                        [picture](TitleMenu& m, SaveData&) {
-                           onPage(m, HowToPlay, 0, 0);
+                           onPage(m, MenuPage::HowToPlay, 0, 0);
                            m.frameCounter = 600 * picture;
                        },
                        {header, {180, 420, Yellow, false, 30}}});

@@ -58,12 +58,12 @@ TEST_F(Selection, SetsCycleWithinTheClearedOnes) {
         save() = defaultSave();
         clearSets(c.cleared);
         menu().controllerKind = c.kind;
-        enterPage(SetSelect, 1, 0);
+        enterPage(MenuPage::SetSelect, 1, 0);
         EXPECT_EQ(groupsGoingRight(int(c.setSelect.size())), c.setSelect);
         groupLeft(menu());
         EXPECT_EQ(menu().group,
                   *std::max_element(c.setSelect.begin(), c.setSelect.end())); // 1 to the highest
-        enterPage(TimeAttackList, 1, 0);
+        enterPage(MenuPage::TimeAttackList, 1, 0);
         EXPECT_EQ(groupsGoingRight(int(c.timeAttack.size())), c.timeAttack);
     }
 }
@@ -72,30 +72,30 @@ TEST_F(Selection, SetNineStartsOnlyWithTheRemote) {
     clearSets(9);
     for (int kind : {int(KeyboardPad), int(Remote)}) {
         menu().controllerKind = kind;
-        enterPage(SetSelect, 9, 0);
+        enterPage(MenuPage::SetSelect, 9, 0);
         menu().startRequested = 0;
         menuDecide(menu());
         EXPECT_EQ(menu().startRequested, kind == Remote ? 1 : 0) << "kind " << kind;
         EXPECT_EQ(menu().timeAttackRequested, 0);
     }
-    enterPage(SetSelect, 8, 0);
+    enterPage(MenuPage::SetSelect, 8, 0);
     menuDecide(menu());
     EXPECT_EQ(menu().startRequested, 1);
 }
 
 TEST_F(Selection, SetSelectionIgnoresUpAndDownAndCancelGoesBackToRowZero) {
-    enterPage(SetSelect, 1, 3);
+    enterPage(MenuPage::SetSelect, 1, 3);
     cursorDown(menu());
     cursorUp(menu());
     EXPECT_EQ(menu().cursor, 3);
     menuCancel(menu());
-    EXPECT_EQ(menu().page, Title);
+    EXPECT_EQ(menu().page, MenuPage::Title);
     EXPECT_EQ(menu().cursor, 0);
 }
 
 TEST_F(Selection, TimeAttackListScrollsAtEntryTenAndWrapsAtBothEnds) {
     clearSets(1);
-    enterPage(TimeAttackList, 2, 0); // 20 entries
+    enterPage(MenuPage::TimeAttackList, 2, 0); // 20 entries
     for (int i = 0; i < 9; ++i)
         cursorDown(menu());
     EXPECT_EQ(menu().cursor, 9);
@@ -118,7 +118,7 @@ TEST_F(Selection, TimeAttackListScrollsAtEntryTenAndWrapsAtBothEnds) {
 
 TEST_F(Selection, SwitchingFromSetEightEntry34ToSetNineClampsTheCursor) {
     clearSets(8);
-    enterPage(TimeAttackList, 8, 0);
+    enterPage(MenuPage::TimeAttackList, 8, 0);
     for (int i = 0; i < 34; ++i)
         cursorDown(menu());
     ASSERT_EQ(menu().cursor, 34);
@@ -175,7 +175,7 @@ TEST_F(Selection, TimeAttackStartsOnlyClearedStagesForTheRightController) {
         SCOPED_TRACE(testing::Message() << "entry " << c.entry << " kind " << c.kind);
         save().stageCleared[setFour + c.entry] = c.cleared;
         menu().controllerKind = c.kind;
-        enterPage(TimeAttackList, 4, c.entry);
+        enterPage(MenuPage::TimeAttackList, 4, c.entry);
         menu().startRequested = menu().timeAttackRequested = 0;
         menuDecide(menu());
         EXPECT_EQ(menu().startRequested, c.starts);
@@ -187,7 +187,7 @@ TEST_F(Selection, ReplayModeNeedsTheReplayFileAndIgnoresTheController) {
     clearSets(4);
     const int stage = firstStageOfSet(4) + 13; // a Wii Remote stage, played with the keyboard here
     clearStage(stage);
-    enterPage(TimeAttackList, 4, 13);
+    enterPage(MenuPage::TimeAttackList, 4, 13);
     toggleReplayMode(menu(), true);
     ASSERT_EQ(menu().replayMode, 1);
     menuDecide(menu());
@@ -200,16 +200,16 @@ TEST_F(Selection, ReplayModeNeedsTheReplayFileAndIgnoresTheController) {
     EXPECT_EQ(menu().timeAttackRequested, 1);
     toggleReplayMode(menu(), false);
     EXPECT_EQ(menu().replayMode, 1); // only the edge toggles
-    menu().page = SetSelect;
+    menu().page = MenuPage::SetSelect;
     toggleReplayMode(menu(), true);
     EXPECT_EQ(menu().replayMode, 1); // only on the list
 }
 
 TEST_F(Selection, TheListIsEnteredFromTheTitleWithAPreviewAndLeftWithoutIt) {
-    enterPage(Title, 0, 1);
+    enterPage(MenuPage::Title, 0, 1);
     menu().replayMode = 1;
     menuDecide(menu());
-    EXPECT_EQ(menu().page, TimeAttackIntro);
+    EXPECT_EQ(menu().page, MenuPage::TimeAttackIntro);
     EXPECT_EQ(menu().group, 1);
     EXPECT_EQ(menu().cursor, 0);
     EXPECT_EQ(menu().replayMode, 0);
@@ -218,10 +218,10 @@ TEST_F(Selection, TheListIsEnteredFromTheTitleWithAPreviewAndLeftWithoutIt) {
     EXPECT_EQ(menu().previewMap->stageNumber, 8);
     EXPECT_EQ(menu().previewMap->controllerKind, 0);
     frames(11);
-    EXPECT_EQ(menu().page, TimeAttackList);
+    EXPECT_EQ(menu().page, MenuPage::TimeAttackList);
     menu().replayMode = 1;
     menuCancel(menu());
-    EXPECT_EQ(menu().page, Title);
+    EXPECT_EQ(menu().page, MenuPage::Title);
     EXPECT_EQ(menu().cursor, 1);
     EXPECT_EQ(menu().replayMode, 0);
     EXPECT_EQ(menu().previewMap, nullptr);
@@ -229,7 +229,7 @@ TEST_F(Selection, TheListIsEnteredFromTheTitleWithAPreviewAndLeftWithoutIt) {
 
 TEST_F(Selection, ASetRunStartsWithTheSetsPointsKindAndMusic) {
     clearSets(1);
-    enterPage(SetSelect, 2, 0);
+    enterPage(MenuPage::SetSelect, 2, 0);
     menuDecide(menu());
     updateApp(*app);
     ASSERT_EQ(app->state, AppState::Playing);
@@ -247,7 +247,7 @@ TEST_F(Selection, ATimeAttackOfSetNineStartsItsStageWithTheQuietTrack) {
     clearStage(193);
     app->input->kind = Remote;
     menu().controllerKind = Remote;
-    enterPage(TimeAttackList, 9, 3);
+    enterPage(MenuPage::TimeAttackList, 9, 3);
     menuDecide(menu());
     updateApp(*app);
     ASSERT_EQ(app->state, AppState::Playing);
@@ -259,9 +259,9 @@ TEST_F(Selection, ATimeAttackOfSetNineStartsItsStageWithTheQuietTrack) {
 }
 
 TEST_F(Selection, ReturningFromASetRunShowsTheSelectionAtTheNextTick) {
-    enterPage(SetSelectIntro, 1, 0);
+    enterPage(MenuPage::SetSelectIntro, 1, 0);
     frames(11);
-    ASSERT_EQ(menu().page, SetSelect);
+    ASSERT_EQ(menu().page, MenuPage::SetSelect);
     frames(20); // the set selection counts frames
     menuDecide(menu());
     updateApp(*app);
@@ -269,38 +269,38 @@ TEST_F(Selection, ReturningFromASetRunShowsTheSelectionAtTheNextTick) {
     playMusic("tpabj\\game2.mp3");
     save().setCleared[1] = 1;
     returnFromPlay(menu(), false);
-    EXPECT_EQ(menu().page, SetSelectIntro);
+    EXPECT_EQ(menu().page, MenuPage::SetSelectIntro);
     EXPECT_EQ(menu().playableSets, 2); // recounted
     EXPECT_EQ(menu().saveRequested, 0);
     EXPECT_STREQ(currentMusic(), TitleMusic);
     menuTick(menu());
-    EXPECT_EQ(menu().page, SetSelect);
+    EXPECT_EQ(menu().page, MenuPage::SetSelect);
     EXPECT_EQ(menu().slideCounter, 10);
 }
 
 TEST_F(Selection, ReturningFromATimeAttackReplaysTheIntroAndKeepsTheSelection) {
     clearSets(2);
-    enterPage(TimeAttackList, 2, 12);
+    enterPage(MenuPage::TimeAttackList, 2, 12);
     returnFromPlay(menu(), false);
-    EXPECT_EQ(menu().page, TimeAttackIntro);
+    EXPECT_EQ(menu().page, MenuPage::TimeAttackIntro);
     for (int i = 0; i < 10; ++i)
         menuTick(menu());
-    EXPECT_EQ(menu().page, TimeAttackIntro);
+    EXPECT_EQ(menu().page, MenuPage::TimeAttackIntro);
     menuTick(menu());
-    EXPECT_EQ(menu().page, TimeAttackList);
+    EXPECT_EQ(menu().page, MenuPage::TimeAttackList);
     EXPECT_EQ(menu().group, 2);
     EXPECT_EQ(menu().cursor, 12);
 }
 
 TEST_F(Selection, ReturningWithTheEndingDueAsksForIt) {
-    enterPage(SetSelect, 8, 0);
+    enterPage(MenuPage::SetSelect, 8, 0);
     returnFromPlay(menu(), true);
-    EXPECT_EQ(menu().page, TitleIntro);
+    EXPECT_EQ(menu().page, MenuPage::TitleIntro);
     EXPECT_EQ(menu().endingRequested, 1);
-    enterPage(Title, 0, 1);
+    enterPage(MenuPage::Title, 0, 1);
     menu().endingRequested = 0;
     returnFromPlay(menu(), false);
-    EXPECT_EQ(menu().page, Title); // other pages stay as they are
+    EXPECT_EQ(menu().page, MenuPage::Title); // other pages stay as they are
 }
 
 TEST_F(Selection, PerfectClearNeedsEveryStageFrom8AndEveryPerfectSetAndStaysOn) {

@@ -115,7 +115,7 @@ void MenuApp::tap(std::initializer_list<int> keys, int holdFrames) {
     frames(1);
 }
 
-bool MenuApp::runUntilPage(uint32_t page, int limit) {
+bool MenuApp::runUntilPage(MenuPage page, int limit) {
     for (int i = 0; i < limit; ++i) {
         if (app->state == AppState::Menu && app->menu->page == page) return true;
         runFrame(*app);
@@ -123,7 +123,7 @@ bool MenuApp::runUntilPage(uint32_t page, int limit) {
     return app->state == AppState::Menu && app->menu->page == page;
 }
 
-void MenuApp::enterPage(uint32_t page, int group, int cursor) {
+void MenuApp::enterPage(MenuPage page, int group, int cursor) {
     TitleMenu& m = menu();
     m.page = page;
     recountMenu(m);
@@ -132,8 +132,9 @@ void MenuApp::enterPage(uint32_t page, int group, int cursor) {
     m.frameCounter = 0;
     m.slideCounter = 0;
     m.listTop = 0;
-    if (page == TimeAttackList || page == TimeAttackIntro) m.entryCount = entryCountOf(group);
-    if (page == Options || page == OptionsIntro) m.optionRows = optionRowsOf(m, group);
+    if (page == MenuPage::TimeAttackList || page == MenuPage::TimeAttackIntro)
+        m.entryCount = entryCountOf(group);
+    if (page == MenuPage::Options || page == MenuPage::OptionsIntro) m.optionRows = optionRowsOf(m, group);
 }
 
 void MenuApp::drawNow() {

@@ -39,9 +39,9 @@ struct MenuApp : ::testing::Test {
     // Holds the keys (scan codes) for holdFrames frames, then runs one frame with them released.
     void tap(std::initializer_list<int> keys, int holdFrames = 1);
     // Runs frames until the menu page is `page`; false when the limit passes first.
-    bool runUntilPage(uint32_t page, int limit = 3000);
+    bool runUntilPage(MenuPage page, int limit = 3000);
     // Puts the menu on page p directly, as the navigation would leave it.
-    void enterPage(uint32_t page, int group, int cursor);
+    void enterPage(MenuPage page, int group, int cursor);
     // Clears, draws the menu and keeps the back buffer for screenPixel.
     void drawNow();
 };

@@ -44,7 +44,7 @@ struct SetRunFixture : ::testing::Test {
 
     // As the menu's decide on the set selection does it.
     void startSetRun(int set) {
-        app->menu->page = SetSelect;
+        app->menu->page = MenuPage::SetSelect;
         app->menu->group = set;
         app->menu->startRequested = 1;
         updateApp(*app);

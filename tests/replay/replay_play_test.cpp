@@ -175,7 +175,7 @@ struct AppFixture : ::testing::Test {
     void frames(int n) { runFrames(*app, n); }
     // As the time attack list's decide starts a replay of stage 8.
     void startReplay() {
-        app->menu->page = TimeAttackList;
+        app->menu->page = MenuPage::TimeAttackList;
         app->menu->group = 1;
         app->menu->cursor = 0;
         app->menu->replayMode = 1;

@@ -76,7 +76,7 @@ SaveData storedSave() {
 } // namespace
 
 TEST_F(AppFixture, SetRunResultsClearTheSetRaiseTheBestAndGoBackToTheSetSelection) {
-    start(SetSelect, 2, 0, false);
+    start(MenuPage::SetSelect, 2, 0, false);
     PlaySession& s = *app->session;
     s.points = 8;
     s.timeTotal = s.borderTotal; // exactly the border: the bonus
@@ -85,7 +85,7 @@ TEST_F(AppFixture, SetRunResultsClearTheSetRaiseTheBestAndGoBackToTheSetSelectio
     EXPECT_GT(n, 120) << "band, a press, a release, a press, and the fade of 100 frames";
     ASSERT_EQ(app->state, AppState::Menu);
     EXPECT_EQ(app->session, nullptr);
-    EXPECT_EQ(app->menu->page, SetSelectIntro);
+    EXPECT_EQ(app->menu->page, MenuPage::SetSelectIntro);
     EXPECT_EQ(app->save.setCleared[2], 1);
     EXPECT_EQ(app->save.setBestPoints[2], 10);
     const SaveData stored = storedSave();
@@ -95,7 +95,7 @@ TEST_F(AppFixture, SetRunResultsClearTheSetRaiseTheBestAndGoBackToTheSetSelectio
 
 TEST_F(AppFixture, TimeAttackRestartsOnDecideAndTheNextResultScreenWaitsForAFreshCancel) {
     app->save.stageCleared[8] = app->save.stageCleared[9] = 1;
-    start(TimeAttackList, 1, 0, true);
+    start(MenuPage::TimeAttackList, 1, 0, true);
     headlessSetKey(Scan::Right, true);
     ASSERT_GT(framesUntil(AppState::Results, 400), 0);
     EXPECT_EQ(app->save.stageRecord[8], app->session->map->elapsedMs);
@@ -123,12 +123,12 @@ TEST_F(AppFixture, TimeAttackRestartsOnDecideAndTheNextResultScreenWaitsForAFres
     EXPECT_EQ(app->session->resultCounter, 700);
     headlessSetKey(Scan::X, false);
     EXPECT_EQ(framesUntil(AppState::Menu, 200), 100);
-    EXPECT_EQ(app->menu->page, TimeAttackIntro);
+    EXPECT_EQ(app->menu->page, MenuPage::TimeAttackIntro);
     EXPECT_EQ(storedSave().stageRecord[9], app->save.stageRecord[9]);
 }
 
 TEST_F(AppFixture, PauseHeldPausesOnceAndAbandonKeepsWhatTheRunStored) {
-    start(SetSelect, 1, 0, false);
+    start(MenuPage::SetSelect, 1, 0, false);
     headlessSetKey(Scan::Right, true);
     for (int i = 0; i < 400 && app->session->map->stageNumber == 8; ++i)
         runFrame(*app);
@@ -155,7 +155,7 @@ TEST_F(AppFixture, PauseHeldPausesOnceAndAbandonKeepsWhatTheRunStored) {
     frames(1);
     EXPECT_EQ(app->state, AppState::Menu);
     EXPECT_EQ(app->session, nullptr);
-    EXPECT_EQ(app->menu->page, SetSelectIntro);
+    EXPECT_EQ(app->menu->page, MenuPage::SetSelectIntro);
     const SaveData stored = storedSave();
     EXPECT_EQ(stored.stageCleared[8], 1);
     EXPECT_EQ(stored.setCleared[1], 0);
@@ -163,7 +163,7 @@ TEST_F(AppFixture, PauseHeldPausesOnceAndAbandonKeepsWhatTheRunStored) {
 }
 
 TEST_F(AppFixture, PauseDuringTheGoalDisplayResumesItWhereItStopped) {
-    start(SetSelect, 1, 0, false);
+    start(MenuPage::SetSelect, 1, 0, false);
     headlessSetKey(Scan::Right, true);
     for (int i = 0; i < 400 && !app->session->map->ended; ++i)
         runFrame(*app);

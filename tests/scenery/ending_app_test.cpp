@@ -54,7 +54,7 @@ TEST_F(EndingApp, RepeatViewerPressesOnceAndIsBackOnTheTitleAfterThreeHundredFra
     frameWithJump(false); // endCounter reaches 300: the reset runs in this same update
     EXPECT_EQ(app->state, AppState::Menu);
     EXPECT_EQ(app->ending, nullptr);
-    EXPECT_EQ(app->menu->page, TitleIntro);
+    EXPECT_EQ(app->menu->page, MenuPage::TitleIntro);
     EXPECT_STREQ(currentMusic(), TitleMusic);
     EXPECT_EQ(musicVolume(), 255); // the title music is not left at the fade's last volume
 }

@@ -114,11 +114,11 @@ struct MixerOutput : ::testing::Test {
 
     // From the title page or the set selection: the set, and decide; the run's music starts.
     bool startSetRun(int set) {
-        if (!onPage(SetSelectIntro) && !onPage(SetSelect)) {
-            if (!waitForPage(Title)) return false;
+        if (!onPage(MenuPage::SetSelectIntro) && !onPage(MenuPage::SetSelect)) {
+            if (!waitForPage(MenuPage::Title)) return false;
             press(Scan::Z);
         }
-        if (!waitForPage(SetSelect)) return false;
+        if (!waitForPage(MenuPage::SetSelect)) return false;
         for (int i = 0; i < 10 && app->menu->group != set; ++i)
             press(Scan::Right);
         if (app->menu->group != set) return false;
@@ -202,22 +202,22 @@ TEST_F(MixerOutput, AfterARunsClosingFadeTheMenuAndTheSoundTestPlayAtFullVolume)
     EXPECT_LT(fadeEnd, beforeFade * 0.1) << "the last stage fades to silence";
 
     ASSERT_TRUE(leaveResults());
-    ASSERT_TRUE(onPage(SetSelectIntro));
+    ASSERT_TRUE(onPage(MenuPage::SetSelectIntro));
     const double menu = ratioToTitle(levelOfTrackFrom(nowMs));
     std::printf("menu after the run: %.3f of the title\n", menu);
     EXPECT_NEAR(menu, 1.0, 0.2) << "the title theme starts again at full volume";
 
     // The options' third page, its sound test, and its tenth track: the title theme.
     press(Scan::X);
-    ASSERT_TRUE(waitForPage(Title));
+    ASSERT_TRUE(waitForPage(MenuPage::Title));
     press(Scan::Down);
     press(Scan::Down);
     press(Scan::Z);
-    ASSERT_TRUE(waitForPage(Options));
+    ASSERT_TRUE(waitForPage(MenuPage::Options));
     press(Scan::Left);
     press(Scan::Up);
     press(Scan::Z);
-    ASSERT_TRUE(waitForPage(SoundTest));
+    ASSERT_TRUE(waitForPage(MenuPage::SoundTest));
     for (int i = 0; i < 3; ++i)
         press(Scan::Up);
     ASSERT_EQ(app->menu->cursor, 10);
@@ -241,7 +241,7 @@ TEST_F(MixerOutput, LeavingAPausedRunBringsTheTitleBackAtFullVolume) {
     ASSERT_EQ(app->state, AppState::Paused);
     framesUntilMs(firstRun + HeardToMs);
     ASSERT_TRUE(giveUp());
-    ASSERT_TRUE(onPage(SetSelectIntro));
+    ASSERT_TRUE(onPage(MenuPage::SetSelectIntro));
     const double afterGivingUp = ratioToTitle(levelOfTrackFrom(nowMs));
 
     ASSERT_TRUE(startSetRun(1));
@@ -252,7 +252,7 @@ TEST_F(MixerOutput, LeavingAPausedRunBringsTheTitleBackAtFullVolume) {
     ASSERT_EQ(app->state, AppState::Paused);
     framesUntilMs(nowMs + 500);
     press(Scan::F12);
-    ASSERT_TRUE(onPage(TitleIntro));
+    ASSERT_TRUE(onPage(MenuPage::TitleIntro));
     const double afterReset = ratioToTitle(levelOfTrackFrom(nowMs));
 
     const double paused = levelBetween(tap, firstRun + HeardFromMs, firstRun + HeardToMs);

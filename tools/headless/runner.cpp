@@ -104,9 +104,9 @@ void printDump(const GameApp& app, long frame) {
     const StageMap* map = session ? session->map : nullptr;
     std::printf(
         "frame=%ld state=%d page=%d group=%d cursor=%d stage=%d catX=%d catY=%d elapsedMs=%d points=%d\n",
-        frame, int(app.state), menu ? int(menu->page) : -1, menu ? menu->group : -1, menu ? menu->cursor : -1,
-        map ? map->stageNumber : -1, map ? map->cat.x : -1, map ? map->cat.y : -1, map ? map->elapsedMs : -1,
-        session ? session->points : -1);
+        frame, int(app.state), menu ? int(pageIndex(menu->page)) : -1, menu ? menu->group : -1,
+        menu ? menu->cursor : -1, map ? map->stageNumber : -1, map ? map->cat.x : -1, map ? map->cat.y : -1,
+        map ? map->elapsedMs : -1, session ? session->points : -1);
     std::fflush(stdout);
 }
 
