@@ -99,6 +99,8 @@ TEST(BareXDisplay, FullScreenShowsTheWholePictureLetterboxedAndF11KeepsItSo) {
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -fbdir fb -nolisten tcp 3>display.txt >xvfb.log 2>&1 &
 echo $! >xvfb.pid
 for i in $(seq 600); do [ -s display.txt ] && break; sleep 0.1; done
+# The server answers a little after it names its display on a busy machine.
+for i in $(seq 600); do DISPLAY=:$(cat display.txt) xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 cd game
 DISPLAY=:$(cat ../display.txt) SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "$GAME" >../game.log 2>&1 &
 echo $! >../game.pid

@@ -396,6 +396,8 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir fb -nolisten tcp 3>display.txt 2>
 xvfb=$!
 for i in $(seq 600); do [ -s display.txt ] && break; sleep 0.1; done
 export DISPLAY=:$(cat display.txt)
+# The server answers a little after it names its display on a busy machine.
+for i in $(seq 600); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 for way in keys close; do
     (cd korin-windows-x64 && exec "$WINE64" korin.exe) >game-$way.log 2>&1 &
     game=$!
