@@ -86,3 +86,15 @@ std::string proofInput(const std::string& proof, int frame) {
         out += std::to_string(frame) + " up " + k + "\n";
     return out;
 }
+
+std::string dumpsEvery(int from, int to, int step) {
+    std::string out;
+    for (int f = from; f <= to; f += step)
+        out += std::to_string(f) + " dump\n";
+    return out;
+}
+
+std::string firstSetRunScript(const std::string& extraLines) {
+    return "100 tap Z\n150 tap Z\n" + proofInput("stage8-keyboard.proof", 212) + extraLines +
+           "600 tap ESC\n620 down Z\n620 down X\n625 tap ESC\n626 up Z\n626 up X\n" + dumpsEvery(150, 640, 7);
+}

@@ -19,3 +19,9 @@ bool pngSize(const std::string& bytes, int* width, int* height);
 // The script lines (`FRAME down KEY` / `FRAME up KEY`) that play the keyboard proof
 // assets/solutions/PROOF from FRAME, the stage's first running frame, on.
 std::string proofInput(const std::string& proof, int frame);
+// A `dump` line for every step-th frame from `from` to `to`.
+std::string dumpsEvery(int from, int to, int step);
+// The first set's first stage cleared by its proof, then the next quit from the pause (decide,
+// cancel and pause together), which stores the progress; extraLines (each "FRAME command\n", before
+// frame 600) are played along.
+std::string firstSetRunScript(const std::string& extraLines);

@@ -106,18 +106,8 @@ std::string dumpLines(const std::string& out) {
     return lines;
 }
 
-std::string dumpsEvery(int from, int to, int step) {
-    std::string out;
-    for (int f = from; f <= to; f += step)
-        out += std::to_string(f) + " dump\n";
-    return out;
-}
-
-// The first set's first stage cleared by its proof, then quitting the next from the pause, which
-// stores the progress.
 std::string setRun() {
-    return "100 tap Z\n150 tap Z\n" + proofInput("stage8-keyboard.proof", 212) +
-           "600 tap ESC\n620 down Z\n620 down X\n625 tap ESC\n626 up Z\n626 up X\n" + dumpsEvery(150, 640, 7);
+    return firstSetRunScript("");
 }
 
 // After the set run: the first stage's record run in time attack, which writes replay8.dat.

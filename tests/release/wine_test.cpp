@@ -83,18 +83,9 @@ std::string withoutCarriageReturns(std::string s) {
     return out;
 }
 
-std::string dumpsEvery(int from, int to, int step) {
-    std::string out;
-    for (int f = from; f <= to; f += step)
-        out += std::to_string(f) + " dump\n";
-    return out;
-}
-
-// The first set's first stage cleared by its proof, then quitting the next from the pause (decide,
-// cancel and pause together), which stores the progress.
+// With a screenshot during the stage, to compare the pictures too.
 std::string setRun() {
-    return "100 tap Z\n150 tap Z\n" + proofInput("stage8-keyboard.proof", 212) + "330 shot run.png\n" +
-           "600 tap ESC\n620 down Z\n620 down X\n625 tap ESC\n626 up Z\n626 up X\n" + dumpsEvery(150, 640, 7);
+    return firstSetRunScript("330 shot run.png\n");
 }
 
 struct ScriptCase {
